@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    // An empty command puts the code in place as any sender would.
     kt730::Engine& engine = fixture->window.engine();
-    engine.requestCode = kCodes[data[0] % std::size(kCodes)];
+    engine.sendText("", kt730::RequestCode{kCodes[data[0] % std::size(kCodes)]},
+                    kt730::TimeoutKind::Query);
     fixture->port.deliver(std::span(data + 1, size - 1));
     fixture->advance(600);
     fixture->messages.shown.clear();

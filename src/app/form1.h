@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -26,10 +27,8 @@ class Form1 : public QWidget {
     Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent = nullptr);
     ~Form1() override;
 
+    const Engine& engine() const { return engine_; }
     Engine& engine() { return engine_; }
-    SystemTab& systemTab() { return *systemTab_; }
-    HartTab& hartTab() { return *hartTab_; }
-    ModbusTab& modbusTab() { return *modbusTab_; }
 
     // The port name shown in SPREALCOM at start (--port).
     void presetPortName(const QString& name);
@@ -38,7 +37,13 @@ class Form1 : public QWidget {
     void Timer4Timer();    // closes the port 2000 ms after an RS485 baud command
     void Button26Click();  // Clear Buffer
 
+  signals:
+    // The engine's time-out caption, for the label that carries it.
+    void timeoutCaptionShown(const QString& caption);
+
   private:
+    void addTabs();
+    void wireAcrossTabs();
     void FormCreate();
     void setClosed();
 

@@ -10,8 +10,8 @@
 #include "hart/hart_frame.h"
 #include "hart/hart_reply.h"
 #include "hart/hart_units.h"
-#include "hart/hex_input.h"
 #include "link/guard.h"
+#include "link/hex_input.h"
 #include "link/int_text.h"
 #include "link/qt_text.h"
 #include "ui_hart_tab.h"
@@ -62,8 +62,13 @@ HartTab::HartTab(Engine& engine, QWidget* parent)
     connect(ui_->Button16, &QPushButton::clicked, this, &HartTab::Button16Click);
     connect(ui_->ComboBox30, &QComboBox::activated, this, &HartTab::hartAddressChosen);
 
-    engine_.registerParse(request::kHartIdentify, [this] { parseIdentification(); });
-    engine_.registerParse(request::kHartVariables, [this] { parseVariables(); });
+    engine_.registerRequest(kIdentify,
+                            {ShowForm::Hex, [this] { parseIdentification(); }, AfterParse::Ends});
+    engine_.registerRequest(kVariables,
+                            {ShowForm::Hex, [this] { parseVariables(); }, AfterParse::Ends});
+    // Manual frames and the address change are shown; their replies are the engineer's to read.
+    engine_.registerRequest(kManual, {ShowForm::Hex, {}, AfterParse::StaysPending});
+    engine_.registerRequest(kPollAddress, {ShowForm::Hex, {}, AfterParse::StaysPending});
 }
 
 HartTab::~HartTab() = default;
@@ -73,7 +78,7 @@ std::uint8_t HartTab::masterBit() const {
 }
 
 std::array<std::uint8_t, 6> HartTab::longFrameHead() const {
-    const auto& work = engine_.workBuffer();
+    const auto work = engine_.keptBytes();
     return {
         hart::kLongRequestDelimiter, static_cast<std::uint8_t>(masterBit() | hartManufacturerId_),
         work[kDeviceTypeByte],       work[kDeviceIdByte],
@@ -92,14 +97,13 @@ std::size_t HartTab::buildFrame(std::span<const std::uint8_t> body) {
 void HartTab::Button20Click() {
     guarded(engine_.messages(), [this] {
         engine_.clearBuffers();
-        const hart::HexInput input =
-            hart::parseHexBytes(toUtf8(ui_->Edit10->text()), kManualByteLimit);
+        const HexInput input = parseHexBytes(toUtf8(ui_->Edit10->text()), kManualByteLimit);
         if (!input.message.empty()) {
             engine_.messages().message(input.message);
             return;
         }
         const std::size_t length = buildFrame(input.bytes);
-        engine_.sendHartFrame(length, request::kHartManual);
+        engine_.sendHartFrame(length, kManual);
     });
 }
 
@@ -117,8 +121,8 @@ void HartTab::Button7Click() {
                                                   static_cast<std::uint8_t>(masterBit() + address),
                                                   kIdentifyCommand, 0};
         const std::size_t length = buildFrame(body);
-        engine_.workBuffer()[kPollAddressByte] = static_cast<std::uint8_t>(address);
-        engine_.sendHartFrame(length, request::kHartIdentify);
+        engine_.keptBytes()[kPollAddressByte] = static_cast<std::uint8_t>(address);
+        engine_.sendHartFrame(length, kIdentify);
     });
 }
 
@@ -133,7 +137,7 @@ void HartTab::Button14Click() {
         body[7] = 1;  // byte count
         body[8] = static_cast<std::uint8_t>(ui_->ComboBox27->currentIndex());
         const std::size_t length = buildFrame(body);
-        engine_.sendHartFrame(length, request::kHartPollAddress);
+        engine_.sendHartFrame(length, kPollAddress);
         // Unlike the other HART requests, this one always waits 3000 ms.
         engine_.armReplyTimeout();
     });
@@ -148,17 +152,14 @@ void HartTab::Button16Click() {
         body[6] = kVariablesCommand;
         body[7] = 0;  // byte count
         const std::size_t length = buildFrame(body);
-        engine_.sendHartFrame(length, request::kHartVariables);
+        engine_.sendHartFrame(length, kVariables);
     });
 }
 
 void HartTab::parseIdentification() {
-    engine_.requestCode = request::kNone;
-    engine_.timer3().setEnabled(false);
-
     const auto area = engine_.receiveArea();
     const std::size_t replyLength = engine_.replyText().size();
-    engine_.replyLength = static_cast<std::int32_t>(replyLength);
+    engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
     const auto m = hart::findHartReply(area, replyLength, hart::kShortReplyDelimiter);
     // A reply starts within the 255 bytes of the reply text, so its fields lie inside the receive
     // area; the bound is checked all the same.
@@ -170,7 +171,7 @@ void HartTab::parseIdentification() {
         return;
     }
 
-    auto& work = engine_.workBuffer();
+    const auto work = engine_.keptBytes();
     hartManufacturerId_ = area[*m + hart::kIdManufacturer];
     ui_->Edit28->setText(QString::number(hartManufacturerId_));
     work[kDeviceTypeByte] = area[*m + hart::kIdDeviceType];
@@ -191,12 +192,9 @@ void HartTab::parseIdentification() {
 }
 
 void HartTab::parseVariables() {
-    engine_.requestCode = request::kNone;
-    engine_.timer3().setEnabled(false);
-
     const auto area = engine_.receiveArea();
     const std::size_t replyLength = engine_.replyText().size();
-    engine_.replyLength = static_cast<std::int32_t>(replyLength);
+    engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
     const auto m = hart::findHartReply(area, replyLength, hart::kLongReplyDelimiter);
     // As for the identification, the last variable byte cannot pass the receive area.
     if (!m || *m + hart::kDvLastByte >= area.size()) {

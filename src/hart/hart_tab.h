@@ -22,10 +22,14 @@ namespace kt730 {
 class HartTab : public QWidget {
     Q_OBJECT
   public:
+    // The codes of this tab's HART requests.
+    static constexpr RequestCode kIdentify{100};
+    static constexpr RequestCode kVariables{103};
+    static constexpr RequestCode kManual{104};
+    static constexpr RequestCode kPollAddress{106};
+
     HartTab(Engine& engine, QWidget* parent = nullptr);
     ~HartTab() override;
-
-    Ui::HartTab& ui() { return *ui_; }
 
     // The manufacturer identification code of the last identification reply; the rest of the
     // instrument's identity lives in the engine's work buffer, bytes 0..7.

@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "link/request.h"
+
 namespace kt730 {
 
 // Character rules of the module's command language.
+
+// Every set command ("QQS#...") of every tab awaits its acknowledgement under this code. Nobody
+// registers it: its reply is shown as text and ends the request.
+inline constexpr RequestCode kSetRequest{200};
 
 // A list's item index as one character: index + '0', kept to its low 8 bits (-1, no selection,
 // gives '/').

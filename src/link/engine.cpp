@@ -1,6 +1,8 @@
 #include "link/engine.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "link/guard.h"
@@ -31,8 +33,23 @@ std::span<const std::uint8_t, Engine::kReceiveAreaSize> Engine::receiveArea() co
         .subspan<kReceiveAreaOffset, kReceiveAreaSize>();
 }
 
-void Engine::registerParse(std::int32_t code, std::function<void()> parse) {
-    parses_[code] = std::move(parse);
+std::span<std::uint8_t, 8> Engine::keptBytes() {
+    return std::span<std::uint8_t, kWorkBufferSize>(work_).first<8>();
+}
+
+void Engine::registerRequest(RequestCode code, ReplyRoute route) {
+    if (code == RequestCode::None) {
+        throw std::logic_error("request code 0 means nothing pending and cannot be registered");
+    }
+    if (!routes_.emplace(code, std::move(route)).second) {
+        throw std::logic_error("request code " + std::to_string(static_cast<std::int32_t>(code)) +
+                               " is registered twice");
+    }
+}
+
+const ReplyRoute* Engine::route(RequestCode code) const {
+    const auto found = routes_.find(code);
+    return found == routes_.end() ? nullptr : &found->second;
 }
 
 void Engine::setAutoCloseHandler(std::function<void()> handler) { autoClose_ = std::move(handler); }
@@ -54,9 +71,15 @@ void Engine::showAndWrite(std::span<const std::uint8_t> command, ShowForm form) 
     port_.write(command);
 }
 
-void Engine::expectReply(std::int32_t code, std::int32_t kind) {
-    requestCode = code;
-    timeoutKind = kind;
+void Engine::expectReply(RequestCode code, TimeoutKind kind) {
+    requestCode_ = code;
+    timeoutKind_ = kind;
+}
+
+void Engine::finishRequest() {
+    requestCode_ = RequestCode::None;
+    timeoutKind_ = TimeoutKind::None;
+    timer3_.setEnabled(false);
 }
 
 void Engine::armReplyTimeout() {
@@ -64,24 +87,37 @@ void Engine::armReplyTimeout() {
     timer3_.setEnabled(true);
 }
 
-void Engine::sendCommand(std::size_t length, ShowForm form, std::int32_t code, std::int32_t kind) {
+void Engine::armAutoClose() {
+    timer4_.setInterval(kAutoCloseDelay);
+    timer4_.setEnabled(true);
+}
+
+void Engine::stopAutoClose() { timer4_.setEnabled(false); }
+
+void Engine::stopTimers() {
+    timer2_.setEnabled(false);
+    timer3_.setEnabled(false);
+    timer4_.setEnabled(false);
+}
+
+void Engine::sendCommand(std::size_t length, ShowForm form, RequestCode code, TimeoutKind kind) {
     length = std::min(length, kSendAreaSize);
     showAndWrite(sendArea().first(length), form);
     expectReply(code, kind);
     armReplyTimeout();
 }
 
-void Engine::sendText(std::string_view text, std::int32_t code, std::int32_t kind) {
+void Engine::sendText(std::string_view text, RequestCode code, TimeoutKind kind) {
     const std::size_t length = std::min(text.size(), kSendAreaSize);
     std::copy_n(text.begin(), length, sendArea().begin());
     sendCommand(length, ShowForm::Text, code, kind);
 }
 
-void Engine::sendHartFrame(std::size_t length, std::int32_t code) {
+void Engine::sendHartFrame(std::size_t length, RequestCode code) {
     length = std::min(length, kSendAreaSize);
     showAndWrite(sendArea().first(length), ShowForm::Hex);
     timer3_.setEnabled(true);
-    expectReply(code, timeout::kSetOrHart);
+    expectReply(code, TimeoutKind::SetOrHart);
 }
 
 void Engine::receiveBlock(std::span<const std::uint8_t> block) {
@@ -120,35 +156,21 @@ void Engine::handleBlock(std::span<const std::uint8_t> block) {
     const std::size_t textLength = std::min(block.size(), kReplyTextLimit);
     replyText_.assign(block.begin(), block.begin() + static_cast<long>(textLength));
 
-    switch (requestCode) {
-        case request::kConnection:
-        case request::kSystemQuery:
-        case request::kOutputQuery:
-        case request::kOutputValues:
-        case request::kDeviceQuery:
-        case request::kMonitorQuery:
-            timer2_.setEnabled(true);
-            timer3_.setEnabled(false);
-            view_.showReply(shownText(replyText_));
-            break;
-        case request::kHartIdentify:
-        case request::kHartVariables:
-            showReplyHex();
-            timer3_.setEnabled(false);
-            timer2_.setEnabled(true);
-            break;
-        case request::kHartManual:
-        case request::kHartPollAddress:
-        case request::kModbusTest:
-            showReplyHex();
-            timer3_.setEnabled(false);
-            break;
-        default:
-            view_.showReply(shownText(replyText_));
-            requestCode = request::kNone;
-            timer3_.setEnabled(false);
-            break;
+    const ReplyRoute* r = route(requestCode_);
+    if (r == nullptr) {
+        // Nothing pending, or a set command's acknowledgement: shown, and the request is over.
+        view_.showReply(shownText(replyText_));
+        requestCode_ = RequestCode::None;
+        timer3_.setEnabled(false);
+        return;
     }
+    if (r->form == ShowForm::Hex) {
+        showReplyHex();
+    } else {
+        view_.showReply(shownText(replyText_));
+    }
+    timer3_.setEnabled(false);
+    if (r->parse) timer2_.setEnabled(true);
 }
 
 void Engine::showReplyHex() { view_.showReply(hexPairs(receiveArea().first(replyText_.size()))); }
@@ -179,25 +201,27 @@ void Engine::runTimer(TimerId id) {
 
 void Engine::timer2Timer() {
     timer2_.setEnabled(false);
-    const auto parse = parses_.find(requestCode);
-    if (parse != parses_.end()) guarded(messages_, parse->second);
+    const ReplyRoute* r = route(requestCode_);
+    if (r == nullptr || !r->parse) return;
+    if (r->after == AfterParse::Ends) finishRequest();
+    guarded(messages_, r->parse);
 }
 
 void Engine::timer3Timer() {
     timer3_.setEnabled(false);
-    switch (timeoutKind) {
-        case timeout::kConnection:
+    switch (timeoutKind_) {
+        case TimeoutKind::Connection:
             messages_.message(kConnectionTimeoutMessage);
             break;
-        case timeout::kQuery:
+        case TimeoutKind::Query:
             view_.showTimeoutCaption("");
             messages_.message(kQueryTimeoutMessage);
             break;
-        case timeout::kSetOrHart:
+        case TimeoutKind::SetOrHart:
             view_.showTimeoutCaption(kSetTimeoutCaption);
             messages_.message(kSetTimeoutMessage);
             break;
-        default:
+        case TimeoutKind::None:
             break;
     }
 }

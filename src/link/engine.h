@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,54 +15,28 @@
 #include "link/clock.h"
 #include "link/messages.h"
 #include "link/module_timer.h"
+#include "link/request.h"
 #include "link/serial_port.h"
 
 namespace kt730 {
-
-// What is pending: the reply the tool waits for. Each tab registers the parse of its own codes.
-namespace request {
-inline constexpr std::int32_t kNone = 0;
-inline constexpr std::int32_t kHartIdentify = 100;
-inline constexpr std::int32_t kHartVariables = 103;
-inline constexpr std::int32_t kHartManual = 104;
-inline constexpr std::int32_t kHartPollAddress = 106;
-inline constexpr std::int32_t kSet = 200;
-inline constexpr std::int32_t kConnection = 201;
-inline constexpr std::int32_t kSystemQuery = 202;
-inline constexpr std::int32_t kOutputQuery = 203;
-inline constexpr std::int32_t kOutputValues = 204;
-inline constexpr std::int32_t kDeviceQuery = 301;
-inline constexpr std::int32_t kModbusTest = 302;
-inline constexpr std::int32_t kMonitorQuery = 501;
-}  // namespace request
-
-// Which time-out message applies.
-namespace timeout {
-inline constexpr std::int32_t kNone = 0;
-inline constexpr std::int32_t kConnection = 1;
-inline constexpr std::int32_t kQuery = 2;
-inline constexpr std::int32_t kSetOrHart = 3;
-}  // namespace timeout
 
 inline constexpr std::string_view kConnectionTimeoutMessage = "Connection Timeout!";
 inline constexpr std::string_view kQueryTimeoutMessage = "Parameter Query Timeout!";
 inline constexpr std::string_view kSetTimeoutCaption = "Set Timeout";
 inline constexpr std::string_view kSetTimeoutMessage = "!";
 
-// How Edit8 and Memo10 show bytes: one character per byte, or hexadecimal pairs.
-enum class ShowForm { Text, Hex };
-
-// The window's side of the engine: the send and receive buffer fields and the caption of Label68.
+// The window's side of the engine: the send and receive buffer fields and the time-out caption.
 struct EngineView {
     std::function<void(std::string_view)> showSend;            // Edit8
     std::function<void(std::string_view)> showReply;           // Memo10
-    std::function<void(std::string_view)> showTimeoutCaption;  // Label68
+    std::function<void(std::string_view)> showTimeoutCaption;  // Label68 of the Modbus tab
 };
 
-// The transaction engine: one request, at most one reply. It owns the work buffer and the globals
-// that say what is awaited, the send step, the receive step with its 300 ms deferral, the deferred
+// The transaction engine: one request, at most one reply. It owns the work buffer and the state
+// that says what is awaited, the send step, the receive step with its 300 ms deferral, the deferred
 // parse dispatch (Timer2), the reply time-out (Timer3) and the automatic-close timer (Timer4).
-// It knows nothing of what a command means.
+// It knows nothing of what a command means: the tabs register how each of their request codes is
+// answered, and change the engine's state only through the operations below.
 class Engine {
   public:
     static constexpr std::size_t kWorkBufferSize = 916;
@@ -79,49 +54,66 @@ class Engine {
 
     Engine(Clock& clock, SerialPort& port, Messages& messages, EngineView view);
 
-    // The shared buffer: bytes 0..7 keep HART values, then the send area, then the receive area.
-    std::array<std::uint8_t, kWorkBufferSize>& workBuffer() { return work_; }
-    std::span<std::uint8_t, kSendAreaSize> sendArea();
-    std::span<const std::uint8_t, kReceiveAreaSize> receiveArea() const;
+    // How replies to `code` are handled. Each code is registered once; a second registration, or
+    // one for RequestCode::None, throws std::logic_error.
+    void registerRequest(RequestCode code, ReplyRoute route);
+    // What Timer4 does when it fires (the automatic close of the port).
+    void setAutoCloseHandler(std::function<void()> handler);
+
+    // --- State, read-only.
+    RequestCode requestCode() const { return requestCode_; }
+    TimeoutKind timeoutKind() const { return timeoutKind_; }
+    std::int32_t replyLength() const { return replyLength_; }
+    bool portOpen() const { return portOpen_; }
     // The first 255 bytes of the last block, one character per byte, zero bytes included.
     const std::string& replyText() const { return replyText_; }
+    std::span<const std::uint8_t, kReceiveAreaSize> receiveArea() const;
+    const ModuleTimer& timer2() const { return timer2_; }
+    const ModuleTimer& timer3() const { return timer3_; }
+    const ModuleTimer& timer4() const { return timer4_; }
 
-    std::int32_t replyLength = 0;
-    std::int32_t requestCode = request::kNone;
-    std::int32_t timeoutKind = timeout::kNone;
-    std::uint8_t portOpen = 0;
+    // --- The shared buffer: bytes 0..7 keep HART values between exchanges, then the send area
+    // (where a command is built from its first byte), then the receive area.
+    std::span<std::uint8_t, 8> keptBytes();
+    std::span<std::uint8_t, kSendAreaSize> sendArea();
+    std::span<const std::uint8_t, kWorkBufferSize> workBuffer() const { return work_; }
 
-    ModuleTimer& timer2() { return timer2_; }
-    ModuleTimer& timer3() { return timer3_; }
-    ModuleTimer& timer4() { return timer4_; }
     Messages& messages() { return messages_; }
     SerialPort& port() { return port_; }
 
-    // A parse for a request code, run by Timer2Timer while that code is pending.
-    void registerParse(std::int32_t code, std::function<void()> parse);
-    // What Timer4Timer does (the automatic close of the port).
-    void setAutoCloseHandler(std::function<void()> handler);
-
-    // The send step, in pieces for the handlers that deviate from it.
-    void clearBuffers();  // empty Edit8, Memo10
-    void showAndWrite(std::span<const std::uint8_t> command, ShowForm form);
-    void expectReply(std::int32_t code, std::int32_t kind);
-    void armReplyTimeout();  // Timer3 to 3000 ms, enabled
-    void clearReplyView();   // empty Memo10 only
-
-    // The standard send step for the first `length` bytes of the send area.
-    void sendCommand(std::size_t length, ShowForm form, std::int32_t code, std::int32_t kind);
+    // --- Sending.
+    // Steps 1 and 2 of every send: empty Edit8 and Memo10, before any input control is read.
+    void clearBuffers();
+    // The standard send step for the first `length` bytes of the send area: show, write, await
+    // `code` under `kind`, Timer3 set to 3000 ms and enabled.
+    void sendCommand(std::size_t length, ShowForm form, RequestCode code, TimeoutKind kind);
     // The same for a ready command text, which is first put into the send area.
-    void sendText(std::string_view text, std::int32_t code, std::int32_t kind);
-    // The send step of a HART frame: hexadecimal form, Timer3 enabled without setting its interval,
-    // TimeoutKind 3.
-    void sendHartFrame(std::size_t length, std::int32_t code);
+    void sendText(std::string_view text, RequestCode code, TimeoutKind kind);
+    // The send step of a HART frame: hexadecimal form, Timer3 enabled without setting its
+    // interval (1000 ms until any sender has set it), then `code` awaited under TimeoutKind 3.
+    void sendHartFrame(std::size_t length, RequestCode code);
+    // Shows `command` in Edit8 and writes it, and nothing else: the factory commands await no
+    // reply of their own.
+    void showAndWrite(std::span<const std::uint8_t> command, ShowForm form);
+    void clearReplyView();  // empty Memo10 only
 
+    // --- Timers and request state.
+    void armReplyTimeout();  // Timer3 to 3000 ms, enabled
+    void armAutoClose();     // Timer4 to 2000 ms, enabled; a second call does not postpone it
+    void stopTimers();       // Timer2, Timer3 and Timer4 disabled
+    void stopAutoClose();    // Timer4 disabled
+    // The HART reply scan records the length it searched.
+    void setReplyLength(std::int32_t length) { replyLength_ = length; }
+    // Set by the window while the port stands opened by its Open button; the engine never reads
+    // it, a tab may.
+    void setPortOpen(bool open) { portOpen_ = open; }
+
+    // --- Receiving.
     // A block from the serial port. Blocks are handled in arrival order, each 300 ms after it came
     // or after the previous block was handled, whichever is later.
     void receiveBlock(std::span<const std::uint8_t> block);
 
-    // The engine's timer handlers, public so the window's own timers can be driven in tests.
+    // The engine's timer handlers, public so tests can name what fires.
     void timer2Timer();
     void timer3Timer();
 
@@ -133,13 +125,20 @@ class Engine {
     void receiveWaitOver();
     void handleBlock(std::span<const std::uint8_t> block);
     void showReplyHex();
+    void expectReply(RequestCode code, TimeoutKind kind);
+    void finishRequest();
+    const ReplyRoute* route(RequestCode code) const;
 
     SerialPort& port_;
     Messages& messages_;
     EngineView view_;
     std::array<std::uint8_t, kWorkBufferSize> work_{};
     std::string replyText_;
-    std::map<std::int32_t, std::function<void()>> parses_;
+    std::int32_t replyLength_ = 0;
+    RequestCode requestCode_ = RequestCode::None;
+    TimeoutKind timeoutKind_ = TimeoutKind::None;
+    bool portOpen_ = false;
+    std::map<RequestCode, ReplyRoute> routes_;
     std::function<void()> autoClose_;
 
     ModuleTimer timer2_;

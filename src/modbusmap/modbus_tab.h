@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -18,7 +19,14 @@ class ModbusTab : public QWidget {
     ModbusTab(Engine& engine, QWidget* parent = nullptr);
     ~ModbusTab() override;
 
-    Ui::ModbusTab& ui() { return *ui_; }
+    // The module operation mode as the system reply gave it (ComboBox14).
+    void selectOperationMode(int index);
+    // The slave address of the Modbus test follows the system tab's (Edit18).
+    void setTestSlaveAddress(const QString& text);
+    // The time-out caption shares Label68 with the register map.
+    void showTimeoutCaption(const QString& caption);
+    // A HART dynamic variable (1..4) as the transparent tab shows it, under its heading.
+    void showHartVariable(int variable, const QString& text);
 
   private:
     Engine& engine_;

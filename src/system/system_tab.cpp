@@ -10,8 +10,10 @@
 #include "link/guard.h"
 #include "link/int_text.h"
 #include "link/qt_text.h"
+#include "link/reply_fields.h"
 #include "link/send_area_writer.h"
-#include "system/reply_fields.h"
+#include "tabkit/fields.h"
+#include "tabkit/set_commands.h"
 #include "ui_system_tab.h"
 
 namespace kt730 {
@@ -19,8 +21,8 @@ namespace kt730 {
 namespace {
 
 // Queries of this tab.
-constexpr std::string_view kConnectionQuery = "QQQ#QV#";
-constexpr std::string_view kSystemQuery = "QQQ#QX#";
+constexpr std::string_view kConnectionQueryText = "QQQ#QV#";
+constexpr std::string_view kSystemQueryText = "QQQ#QX#";
 
 // Set commands: the keyword part before the parameters; every one ends with "#".
 constexpr std::string_view kBaudAPrefix = "QQS#BA1:";
@@ -32,9 +34,9 @@ constexpr std::string_view kDelayBPrefix = "QQS#XY2:";
 constexpr std::string_view kPollIntervalPrefix = "QQS#JTM:";
 constexpr std::string_view kBaseAPrefix = "QQS#AADR:";
 constexpr std::string_view kBaseBPrefix = "QQS#BADR:";
-constexpr std::string_view kResetCommand = "QQS#RESET#";
-constexpr std::string_view kHiddenCommand = "QQS#YB:1#";
-constexpr std::string_view kCommandEnd = "#";
+constexpr std::string_view kResetKeyword = "QQS#RESET";
+constexpr std::string_view kHiddenKeyword = "QQS#YB:1";
+constexpr std::string_view kCommandEnd = "#";  // of the factory command
 
 // The factory command for the board's production data, built as a text.
 constexpr std::string_view kProductionPrefix = "KVRTNB#PCBSN:";
@@ -67,26 +69,6 @@ constexpr std::size_t kBaseAAt = 5;
 constexpr std::size_t kBaseBAt = 11;
 constexpr std::size_t kBaseLength = 5;
 
-std::int32_t wholeNumber(const QString& text) { return textToInt(toUtf8(text)); }
-
-// A list read by its item index; a list that is not there reads as "no selection".
-int itemIndex(const QComboBox* list) { return list != nullptr ? list->currentIndex() : -1; }
-
-// An index past the list's items leaves it with no item selected and an empty text.
-void selectItem(QComboBox* list, int index) {
-    list->setCurrentIndex(index < list->count() ? index : -1);
-}
-
-// The list's item from the reply digit at `pos`; a reply that ends before it leaves the list.
-void selectFromDigit(QComboBox* list, std::string_view reply, std::size_t pos) {
-    if (const auto digit = replyDigit(reply, pos)) selectItem(list, *digit);
-}
-
-// A text field takes what the reply holds there; like any edit control it ends at a zero byte.
-void setFromChars(QLineEdit* field, std::string_view reply, std::size_t pos, std::size_t count) {
-    field->setText(bytesToQString(shownText(replyChars(reply, pos, count))));
-}
-
 }  // namespace
 
 SystemTab::SystemTab(Engine& engine, QWidget* parent)
@@ -97,138 +79,78 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
     ui_->ComboBox7->setCurrentIndex(-1);
     ui_->ComboBox7->setEditText(QStringLiteral("0_Transparent Mode"));
 
+    connect(ui_->Button1, &QPushButton::clicked, this, &SystemTab::openCloseClicked);
     connect(ui_->Button6, &QPushButton::clicked, this, &SystemTab::Button6Click);
     connect(ui_->Button23, &QPushButton::clicked, this, &SystemTab::Button23Click);
-    connect(ui_->Button5, &QPushButton::clicked, this, &SystemTab::Button5Click);
-    connect(ui_->Button9, &QPushButton::clicked, this, &SystemTab::Button9Click);
-    connect(ui_->Button29, &QPushButton::clicked, this, &SystemTab::Button29Click);
-    connect(ui_->Button24, &QPushButton::clicked, this, &SystemTab::Button24Click);
-    connect(ui_->Button15, &QPushButton::clicked, this, &SystemTab::Button15Click);
-    connect(ui_->Button33, &QPushButton::clicked, this, &SystemTab::Button33Click);
-    connect(ui_->Button27, &QPushButton::clicked, this, &SystemTab::Button27Click);
-    connect(ui_->Button30, &QPushButton::clicked, this, &SystemTab::Button30Click);
-    connect(ui_->Button28, &QPushButton::clicked, this, &SystemTab::Button28Click);
-    connect(ui_->Button32, &QPushButton::clicked, this, &SystemTab::Button32Click);
     connect(ui_->Button60, &QPushButton::clicked, this, &SystemTab::Button60Click);
+    connect(ui_->Edit14, &QLineEdit::textChanged, this, &SystemTab::slaveAddressChanged);
 
-    engine_.registerParse(request::kConnection, [this] { parseConnectionReply(); });
-    engine_.registerParse(request::kSystemQuery, [this] { parseSystemReply(); });
+    // The module switches to new RS485 line settings, so the PC port is closed a little later.
+    const auto autoClose = [this] { engine_.armAutoClose(); };
+    connectSetCommands(
+        engine_, this,
+        {
+            {ui_->Button5, kBaudAPrefix, listDigits({ui_->ComboBox2, ui_->ComboBox4}), autoClose},
+            {ui_->Button9, kBaudBPrefix, listDigits({ui_->ComboBox8, ui_->ComboBox9}), autoClose},
+            {ui_->Button29, kSlaveAddressPrefix, threeDigitsOf(ui_->Edit14), {}},
+            {ui_->Button24, kModePrefix, listDigits({ui_->ComboBox7}), {}},
+            {ui_->Button15, kDelayAPrefix, listDigits({ui_->RS485ADY}), {}},
+            {ui_->Button33, kDelayBPrefix, listDigits({ui_->RS485BDY}), {}},
+            {ui_->Button27, kPollIntervalPrefix, threeDigitsOf(ui_->Edit6), {}},
+            {ui_->Button30, kResetKeyword, {}, {}},
+            {ui_->Button28, kBaseAPrefix, fiveDigitsOf(ui_->ABadr), {}},
+            {ui_->Button32, kBaseBPrefix, fiveDigitsOf(ui_->BBadr), {}},
+        });
+
+    engine_.registerRequest(kConnectionCheck,
+                            {ShowForm::Text, [this] { parseConnectionReply(); }, AfterParse::Ends});
+    engine_.registerRequest(
+        kSystemQuery, {ShowForm::Text, [this] { parseSystemReply(); }, AfterParse::StaysPending});
 }
 
 SystemTab::~SystemTab() = default;
 
-void SystemTab::setModbusModeList(QComboBox* comboBox14) { comboBox14_ = comboBox14; }
-
-void SystemTab::setModbusTestAddress(QLineEdit* edit18) { edit18_ = edit18; }
-
-void SystemTab::sendQuery(std::string_view command, std::int32_t code, std::int32_t kind) {
-    guarded(engine_.messages(), [&] {
-        engine_.clearBuffers();
-        SendAreaWriter w(engine_.sendArea());
-        w.put(command);
-        engine_.sendCommand(w.length(), ShowForm::Text, code, kind);
-    });
+PortChoice SystemTab::portChoice() const {
+    PortChoice choice;
+    choice.settings.baudRate = wholeNumber(ui_->ComboBox11->currentText());
+    // A typed text that names an item still counts as that parity.
+    int parity = ui_->ComboBox10->currentIndex();
+    if (parity < 0) {
+        parity = ui_->ComboBox10->findText(ui_->ComboBox10->currentText().trimmed(),
+                                           Qt::MatchFixedString);
+    }
+    if (parity < 0) {
+        choice.refusal = "Parity must be None, Odd or Even";
+        return choice;
+    }
+    choice.settings.parity = static_cast<Parity>(parity);
+    choice.settings.name = toUtf8(ui_->SPREALCOM->currentText());
+    choice.dtr = ui_->CheckBox2->isChecked();
+    choice.rts = ui_->CheckBox1->isChecked();
+    return choice;
 }
 
-template <typename Fill>
-void SystemTab::sendSet(Fill&& fill) {
+void SystemTab::showPortOpen(bool open) {
+    ui_->Button1->setText(open ? QStringLiteral("Close") : QStringLiteral("Open"));
+    ui_->Button6->setEnabled(open);
+}
+
+void SystemTab::presetPortName(const QString& name) { ui_->SPREALCOM->setEditText(name); }
+
+void SystemTab::sendQuery(std::string_view command, RequestCode code, TimeoutKind kind) {
     guarded(engine_.messages(), [&] {
-        // Buffers are emptied before any control is read, so a failed conversion leaves them empty.
         engine_.clearBuffers();
-        SendAreaWriter w(engine_.sendArea());
-        fill(w);
-        engine_.sendCommand(w.length(), ShowForm::Text, request::kSet, timeout::kSetOrHart);
+        engine_.sendText(command, code, kind);
     });
 }
 
 void SystemTab::Button6Click() {
-    sendQuery(kConnectionQuery, request::kConnection, timeout::kConnection);
+    sendQuery(kConnectionQueryText, kConnectionCheck, TimeoutKind::Connection);
 }
 
-void SystemTab::Button23Click() { sendQuery(kSystemQuery, request::kSystemQuery, timeout::kQuery); }
+void SystemTab::Button23Click() { sendQuery(kSystemQueryText, kSystemQuery, TimeoutKind::Query); }
 
-void SystemTab::Button5Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kBaudAPrefix);
-        w.put(indexDigit(ui_->ComboBox2->currentIndex()));
-        w.put(indexDigit(ui_->ComboBox4->currentIndex()));
-        w.put(kCommandEnd);
-    });
-    armAutoClose();
-}
-
-void SystemTab::Button9Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kBaudBPrefix);
-        w.put(indexDigit(ui_->ComboBox8->currentIndex()));
-        w.put(indexDigit(ui_->ComboBox9->currentIndex()));
-        w.put(kCommandEnd);
-    });
-    armAutoClose();
-}
-
-void SystemTab::armAutoClose() {
-    // The module switches to the new line settings, so the PC port is closed a little later; a
-    // second baud command meanwhile does not postpone it (the timer rule).
-    engine_.timer4().setInterval(Engine::kAutoCloseDelay);
-    engine_.timer4().setEnabled(true);
-}
-
-void SystemTab::Button29Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kSlaveAddressPrefix);
-        w.put(threeDigits(wholeNumber(ui_->Edit14->text())));
-        w.put(kCommandEnd);
-    });
-}
-
-void SystemTab::Button24Click() { sendListDigit(kModePrefix, ui_->ComboBox7); }
-
-void SystemTab::Button22Click() { sendListDigit(kModePrefix, comboBox14_); }
-
-void SystemTab::Button15Click() { sendListDigit(kDelayAPrefix, ui_->RS485ADY); }
-
-void SystemTab::Button33Click() { sendListDigit(kDelayBPrefix, ui_->RS485BDY); }
-
-void SystemTab::sendListDigit(std::string_view prefix, const QComboBox* list) {
-    sendSet([&](SendAreaWriter& w) {
-        w.put(prefix);
-        w.put(indexDigit(itemIndex(list)));
-        w.put(kCommandEnd);
-    });
-}
-
-void SystemTab::Button27Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kPollIntervalPrefix);
-        w.put(threeDigits(wholeNumber(ui_->Edit6->text())));
-        w.put(kCommandEnd);
-    });
-}
-
-void SystemTab::Button30Click() {
-    sendSet([](SendAreaWriter& w) { w.put(kResetCommand); });
-}
-
-void SystemTab::Button28Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kBaseAPrefix);
-        w.put(fiveDigits(wholeNumber(ui_->ABadr->text())));
-        w.put(kCommandEnd);
-    });
-}
-
-void SystemTab::Button32Click() {
-    sendSet([this](SendAreaWriter& w) {
-        w.put(kBaseBPrefix);
-        w.put(fiveDigits(wholeNumber(ui_->BBadr->text())));
-        w.put(kCommandEnd);
-    });
-}
-
-void SystemTab::Label8DblClick() {
-    sendSet([](SendAreaWriter& w) { w.put(kHiddenCommand); });
-}
+void SystemTab::Label8DblClick() { sendSetCommand(engine_, kHiddenKeyword, {}); }
 
 void SystemTab::Button60Click() {
     // The factory command keeps the pending request and the buffers as they are: its reply is
@@ -245,15 +167,7 @@ void SystemTab::Button60Click() {
     });
 }
 
-void SystemTab::Edit14Change() {
-    guarded(engine_.messages(), [this] {
-        if (edit18_) edit18_->setText(ui_->Edit14->text());
-    });
-}
-
 void SystemTab::parseConnectionReply() {
-    engine_.requestCode = request::kNone;
-    engine_.timeoutKind = timeout::kNone;
     if (!findMarker(engine_.replyText(), kAliveMarker)) return;
     // The module is there: the query and set buttons are usable. Nothing disables them today, so
     // this shows only if a later change does.
@@ -279,7 +193,7 @@ void SystemTab::parseSystemReply() {
     if (const auto at = findMarker(reply, kModeMarker)) {
         if (const auto mode = replyDigit(reply, *at + kModeAt)) {
             selectItem(ui_->ComboBox7, *mode);
-            if (comboBox14_) selectItem(comboBox14_, *mode);
+            emit operationModeRead(*mode);
         }
     }
     // "ADR:" is also found inside "AADR:" when that stands first.

@@ -43,8 +43,8 @@ class PtyLinkTest : public QObject {
         auto* memo = window.findChild<QPlainTextEdit*>("Memo10");
         QTRY_COMPARE_WITH_TIMEOUT(memo->toPlainText(), QString("QV:6.0"), 3000);
         // The connection check's parse clears the pending request; no time-out follows.
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine().requestCode, 0, 3000);
-        QTest::qWait(3200);
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(window.engine().requestCode()), 0, 3000);
+        QVERIFY(!window.engine().timer3().isEnabled());  // so no time-out can follow
         QCOMPARE(messages.shown, std::vector<std::string>{});
 
         window.findChild<QPushButton*>("Button1")->click();
@@ -63,7 +63,6 @@ class PtyLinkTest : public QObject {
         QCOMPARE(window.findChild<QPushButton*>("Button1")->text(), QString("Close"));
 
         pty.reset();  // the adapter is pulled out
-        QTest::qWait(300);
         window.findChild<QPushButton*>("Button6")->click();
         QTRY_COMPARE_WITH_TIMEOUT(messages.shown, std::vector<std::string>{"Connection Timeout!"},
                                   5000);

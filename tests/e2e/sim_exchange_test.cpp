@@ -2,6 +2,7 @@
 // pseudo-terminal. Each test is one engineer's session.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@ using kt730::testing::SimProcess;
 namespace {
 
 constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
+constexpr kt730::RequestCode kModbusTest{302};
 
 // The real window on the simulator's port, opened.
 struct Session {
@@ -56,7 +58,7 @@ class SimExchangeTest : public QObject {
 
         s.click("Button6");  // Communication Query
         QTRY_VERIFY_WITH_TIMEOUT(s.memo().contains("QV:"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(s.window.engine().requestCode, 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(s.window.engine().requestCode()), 0, kWait);
 
         s.click("Button23");  // System Parameters
         QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit14"), QString("001"), kWait);
@@ -68,7 +70,8 @@ class SimExchangeTest : public QObject {
         s.get<QLineEdit>("Edit14")->setText("17");
         s.click("Button29");
         QCOMPARE(s.text("Edit8"), QString("QQS#ADR:017#"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.window.engine().requestCode, 0, kWait);  // acknowledged
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(s.window.engine().requestCode()), 0,
+                                  kWait);  // acknowledged
 
         s.get<QLineEdit>("Edit14")->setText("");
         s.click("Button23");
@@ -85,7 +88,7 @@ class SimExchangeTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit32"), QString("66051"), kWait);  // 01 02 03
         QCOMPARE(s.text("Edit28"), QString("38"));
         QCOMPARE(s.text("Edit29"), QString("6"));
-        QCOMPARE(s.window.engine().requestCode, 0);
+        QCOMPARE(static_cast<int>(s.window.engine().requestCode()), 0);
 
         s.click("Button16");  // HART Command Query, a long frame to the identified instrument
         QTRY_VERIFY_WITH_TIMEOUT(!s.text("Edit25").isEmpty(), kWait);
@@ -102,26 +105,31 @@ class SimExchangeTest : public QObject {
         // Read two registers from 40001 of slave 1; CRC C4 0B, low byte first.
         const std::uint8_t request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
         kt730::Engine& engine = s.window.engine();
+        engine.registerRequest(kModbusTest,
+                               {kt730::ShowForm::Hex, {}, kt730::AfterParse::StaysPending});
         engine.clearBuffers();
         std::copy(std::begin(request), std::end(request), engine.sendArea().begin());
-        engine.sendCommand(sizeof request, kt730::ShowForm::Hex, 302, 1);
+        engine.sendCommand(sizeof request, kt730::ShowForm::Hex, kModbusTest,
+                           kt730::TimeoutKind::Connection);
         QCOMPARE(s.text("Edit8"), QString("01 03 00 00 00 02 C4 0B "));
         // Slave 1, function 3, four data bytes: the loop current as a 32-bit value.
         QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 04 "), kWait);
         QCOMPARE(s.memo().size(), 9 * 3);
-        QCOMPARE(engine.requestCode, 302);
+        QCOMPARE(engine.requestCode(), kModbusTest);
     }
 
     void silentModuleTimesOut() {
         SimProcess sim({"--silent"});
         QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
         Session s(sim);
+        QElapsedTimer sent;
+        sent.start();
         s.click("Button6");
-        QTest::qWait(2500);
-        QCOMPARE(s.messages.shown, std::vector<std::string>{});
         QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, std::vector<std::string>{"Connection Timeout!"},
-                                  2000);
-        QCOMPARE(s.window.engine().requestCode, 201);
+                                  kWait);
+        // Not before the reply time-out: a slow machine only makes it later.
+        QVERIFY(sent.elapsed() >= 2900);
+        QCOMPARE(static_cast<int>(s.window.engine().requestCode()), 201);
     }
 };
 

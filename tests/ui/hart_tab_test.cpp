@@ -254,8 +254,8 @@ class HartTabTest : public QObject {
         QCOMPARE(f.port.writes.size(), std::size_t{1});
         QCOMPARE(shownPairs(f.written()), shownPairs(frame));
         QCOMPARE(f.sendBuffer(), shownPairs(frame));
-        QCOMPARE(f.window.engine().requestCode, code);
-        QCOMPARE(f.window.engine().timeoutKind, 3);
+        QCOMPARE(int(f.window.engine().requestCode()), code);
+        QCOMPARE(int(f.window.engine().timeoutKind()), 3);
         QCOMPARE(shown(f), QStringList());
     }
 
@@ -362,7 +362,10 @@ class HartTabTest : public QObject {
         f.edit("Edit9")->setText(preambleSetting);
         f.edit("Edit10")->setText(manual);
         Engine& engine = f.window.engine();
-        engine.requestCode = 202;  // an earlier request still pending
+        // An earlier request still pending, its reply in: Timer3 stopped.
+        engine.sendText("", RequestCode{202}, TimeoutKind::Query);
+        f.reply("x");
+        f.port.writes.clear();
         const std::string before = sendArea(f);
 
         f.click(qPrintable(button));
@@ -371,7 +374,7 @@ class HartTabTest : public QObject {
         QVERIFY(f.port.writes.empty());
         QVERIFY(sendArea(f) == before);
         QCOMPARE(f.sendBuffer(), QString());
-        QCOMPARE(engine.requestCode, 202);
+        QCOMPARE(int(engine.requestCode()), 202);
         QVERIFY(!engine.timer3().isEnabled());
         QCOMPARE(int{engine.workBuffer()[7]}, 0);  // the identification stored no address
     }
@@ -405,7 +408,7 @@ class HartTabTest : public QObject {
         f.click("Button20");
         QCOMPARE(shownPairs(f.written()), shownPairs(frame));
         QCOMPARE(f.sendBuffer(), shownPairs(frame));
-        QCOMPARE(f.window.engine().requestCode, 104);
+        QCOMPARE(int(f.window.engine().requestCode()), 104);
         QCOMPARE(shown(f), QStringList());
     }
 
@@ -463,8 +466,8 @@ class HartTabTest : public QObject {
         if (newAddress < 0) QCOMPARE(f.combo("ComboBox27")->currentText(), QString());
         const auto& work = f.window.engine().workBuffer();
         QCOMPARE(shownPairs(std::string(work.begin(), work.begin() + 8)), shownPairs(identity));
-        QCOMPARE(f.window.engine().requestCode, 0);
-        QCOMPARE(f.window.engine().replyLength, static_cast<std::int32_t>(reply.size()));
+        QCOMPARE(int(f.window.engine().requestCode()), 0);
+        QCOMPARE(int(f.window.engine().replyLength()), static_cast<std::int32_t>(reply.size()));
         QCOMPARE(shown(f), QStringList());
     }
 
@@ -552,7 +555,7 @@ class HartTabTest : public QObject {
             QCOMPARE(f.combo(kUnitLists[v])->currentText(), unitTexts[v]);
         }
         QCOMPARE(f.label("HLabel1")->text(), QStringLiteral("00000"));  // loop current not shown
-        QCOMPARE(f.window.engine().requestCode, 0);
+        QCOMPARE(int(f.window.engine().requestCode()), 0);
         QVERIFY(!f.window.engine().timer3().isEnabled());
         QCOMPARE(shown(f), QStringList());
     }
@@ -616,7 +619,7 @@ class HartTabTest : public QObject {
             QCOMPARE(f.label(kValueLabels[v])->text(), qs(isNew ? "-100" : "10"));
             QCOMPARE(f.combo(kUnitLists[v])->currentIndex(), isNew ? 75 : 12);
         }
-        QCOMPARE(f.window.engine().requestCode, 0);
+        QCOMPARE(int(f.window.engine().requestCode()), 0);
     }
 
     void variablesReplyWithoutMarkerChangesNothing() {
@@ -631,7 +634,7 @@ class HartTabTest : public QObject {
             QCOMPARE(f.edit(kValueFields[v])->text(), QStringLiteral("10"));
             QCOMPARE(f.combo(kUnitLists[v])->currentIndex(), 12);
         }
-        QCOMPARE(f.window.engine().requestCode, 0);
+        QCOMPARE(int(f.window.engine().requestCode()), 0);
         QCOMPARE(shown(f), QStringList());
     }
 
@@ -702,7 +705,7 @@ class HartTabTest : public QObject {
 
     void choosingTheHartAddressIsAnnounced() {
         WindowFixture f;
-        QSignalSpy spy(&f.window.hartTab(), &HartTab::hartAddressChosen);
+        QSignalSpy spy(f.window.findChild<HartTab*>(), &HartTab::hartAddressChosen);
         f.choose("ComboBox30", 7);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 7);

@@ -3,12 +3,12 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "link/qt_messages.h"
+#include "app/qt_messages.h"
 
 class MessageBoxTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void messagesAreModalBoxesWithTheExactText_data() {
         QTest::addColumn<bool>("isError");
         QTest::addColumn<QString>("text");

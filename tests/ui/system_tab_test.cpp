@@ -288,7 +288,7 @@ class SystemTabTest : public QObject {
             QCOMPARE(f.messages.shown, std::vector<std::string>{error.toStdString()});
             QVERIFY(f.port.writes.empty());
             QCOMPARE(f.sendBuffer(), QString());
-            QCOMPARE(e.requestCode, 0);
+            QCOMPARE(int(e.requestCode()), 0);
             QVERIFY(!e.timer3().isEnabled());
             return;
         }
@@ -297,8 +297,8 @@ class SystemTabTest : public QObject {
         QCOMPARE(writtenBytes(f), bytes);
         QCOMPARE(f.sendBuffer(), QString::fromLatin1(bytes));
         // Set commands await a reply as "set"; the factory command awaits nothing.
-        QCOMPARE(e.requestCode, factory ? 0 : 200);
-        QCOMPARE(e.timeoutKind, factory ? 0 : 3);
+        QCOMPARE(int(e.requestCode()), factory ? 0 : 200);
+        QCOMPARE(int(e.timeoutKind()), factory ? 0 : 3);
         QCOMPARE(e.timer3().isEnabled(), !factory);
         QCOMPARE(e.timer4().isEnabled(), control == "Button5" || control == "Button9");
     }
@@ -336,7 +336,7 @@ class SystemTabTest : public QObject {
 
         f.advance(1);
         QVERIFY(!f.port.opened);
-        QCOMPARE(int(f.window.engine().portOpen), 0);
+        QCOMPARE(int(f.window.engine().portOpen()), 0);
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
         QVERIFY(!f.window.engine().timer4().isEnabled());
@@ -381,8 +381,8 @@ class SystemTabTest : public QObject {
         QCOMPARE(f.sendBuffer(), clears ? QString() : QString("QQQ#QV#"));
         QCOMPARE(f.receiveBuffer(), clears ? QString() : QString("earlier reply"));
         kt730::Engine& e = f.window.engine();
-        QCOMPARE(e.requestCode, 201);
-        QCOMPARE(e.timeoutKind, 1);
+        QCOMPARE(int(e.requestCode()), 201);
+        QCOMPARE(int(e.timeoutKind()), 1);
 
         // The first command's time-out comes on time, unchanged.
         f.advance(1999);
@@ -401,8 +401,8 @@ class SystemTabTest : public QObject {
         QCOMPARE(f.written(), "KVRTNB#PCBSN:20240820,101#"s);
         QCOMPARE(f.sendBuffer(), QString("KVRTNB#PCBSN:20240820,101#"));
         QCOMPARE(f.receiveBuffer(), QString("QX XY1:1"));
-        QCOMPARE(f.window.engine().requestCode, 202);
-        QCOMPARE(f.window.engine().timeoutKind, 2);
+        QCOMPARE(int(f.window.engine().requestCode()), 202);
+        QCOMPARE(int(f.window.engine().timeoutKind()), 2);
         QVERIFY(!f.window.engine().timer3().isEnabled());
         f.advance(10000);
         QVERIFY(f.messages.shown.empty());
@@ -474,12 +474,12 @@ class SystemTabTest : public QObject {
         f.click("Button6");
         QCOMPARE(f.written(), "QQQ#QV#"s);
         QCOMPARE(f.sendBuffer(), QString("QQQ#QV#"));
-        QCOMPARE(f.window.engine().requestCode, 201);
-        QCOMPARE(f.window.engine().timeoutKind, 1);
+        QCOMPARE(int(f.window.engine().requestCode()), 201);
+        QCOMPARE(int(f.window.engine().timeoutKind()), 1);
         f.reply(reply.toStdString());
         kt730::Engine& e = f.window.engine();
-        QCOMPARE(e.requestCode, 0);
-        QCOMPARE(e.timeoutKind, 0);
+        QCOMPARE(int(e.requestCode()), 0);
+        QCOMPARE(int(e.timeoutKind()), 0);
         for (const char* b : buttons) QCOMPARE(f.get<QPushButton>(b)->isEnabled(), alive);
         QCOMPARE(f.combo("ComboBox2")->currentIndex(), 3);  // never read as a system reply
         f.advance(5000);
@@ -567,8 +567,8 @@ class SystemTabTest : public QObject {
             error.isEmpty() ? std::vector<std::string>{}
                             : std::vector<std::string>{error.toStdString()};
         QCOMPARE(f.messages.shown, messages);
-        QCOMPARE(f.window.engine().requestCode, 202);
-        QCOMPARE(f.window.engine().timeoutKind, 2);
+        QCOMPARE(int(f.window.engine().requestCode()), 202);
+        QCOMPARE(int(f.window.engine().timeoutKind()), 2);
     }
 
     void laterBlockWhileQueryPending_data() {
@@ -591,7 +591,7 @@ class SystemTabTest : public QObject {
         f.reply("QX XY1:4");
         QCOMPARE(f.receiveBuffer(), QString("QX XY1:4"));
         QCOMPARE(f.combo("RS485ADY")->currentIndex(), delay);
-        QCOMPARE(f.window.engine().requestCode, code);
+        QCOMPARE(int(f.window.engine().requestCode()), code);
     }
 
     void systemReplyValuesAreSentBack() {

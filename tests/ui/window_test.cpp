@@ -47,8 +47,8 @@ class WindowTest : public QObject {
         kt730::Engine& e = f.window.engine();
         QVERIFY(!e.timer2().isEnabled() && !e.timer3().isEnabled() && !e.timer4().isEnabled());
         QCOMPARE(e.timer3().interval(), std::chrono::milliseconds(1000));
-        QCOMPARE(e.requestCode, 0);
-        QCOMPARE(int(e.portOpen), 0);
+        QCOMPARE(int(e.requestCode()), 0);
+        QCOMPARE(int(e.portOpen()), 0);
     }
 
     void openUsesTheChosenSettingsAndLines_data() {
@@ -85,12 +85,12 @@ class WindowTest : public QObject {
         QCOMPARE(f.port.rts, std::optional<bool>(rts));
         QCOMPARE(f.port.dtr, std::optional<bool>(dtr));
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Close"));
-        QCOMPARE(int(f.window.engine().portOpen), 1);
+        QCOMPARE(int(f.window.engine().portOpen()), 1);
 
         f.click("Button1");
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
-        QCOMPARE(int(f.window.engine().portOpen), 0);
+        QCOMPARE(int(f.window.engine().portOpen()), 0);
         QVERIFY(!f.port.opened);
 
         f.click("Button1");  // opening again enables the connection check
@@ -131,7 +131,7 @@ class WindowTest : public QObject {
         f.combo("ComboBox10")->setEditText(parity);
         f.click("Button1");
         QCOMPARE(f.messages.shown, std::vector<std::string>{message.toStdString()});
-        QCOMPARE(int(f.window.engine().portOpen), 0);
+        QCOMPARE(int(f.window.engine().portOpen()), 0);
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(f.get<QPushButton>("Button6")->isEnabled());
         QVERIFY(!f.port.opened);
@@ -142,8 +142,7 @@ class WindowTest : public QObject {
         f.port.opened = false;
         f.click("Button1");
         kt730::Engine& e = f.window.engine();
-        e.timer4().setInterval(std::chrono::milliseconds(2000));
-        e.timer4().setEnabled(true);
+        e.armAutoClose();
         f.port.deliver("OK");  // a reply in between changes nothing
         f.advance(1999);
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Close"));
@@ -156,7 +155,8 @@ class WindowTest : public QObject {
 
     void clearBufferEmptiesOnlyTheReceiveField() {
         WindowFixture f;
-        f.window.engine().sendText("QQS#RESET#", 200, 3);
+        f.window.engine().sendText("QQS#RESET#", kt730::RequestCode{200},
+                                   kt730::TimeoutKind::SetOrHart);
         f.reply("OK");
         QCOMPARE(f.receiveBuffer(), QString("OK"));
         f.click("Button26");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,39 @@ class EngineTest : public ::testing::Test {
                             [this](std::string_view t) { memo10 = std::string(t); },
                             [this](std::string_view t) { label68 = std::string(t); }}) {
         port.opened = true;
-        // A parse that records what it saw; 100, 103 and 201 clear the request like the tabs do.
-        for (std::int32_t code : {100, 103, 201, 202, 203, 204, 301, 501}) {
-            engine.registerParse(code, [this, code] {
-                if (code == 100 || code == 103 || code == 201) engine.requestCode = 0;
-                parsed.push_back(std::to_string(code) + ":" + engine.replyText());
-            });
+        // The module's codes as the tabs register them; each parse records what it saw.
+        struct Registration {
+            std::int32_t code;
+            ShowForm form;
+            bool parsed;
+            AfterParse after;
+        };
+        const Registration registrations[] = {
+            {100, ShowForm::Hex, true, AfterParse::Ends},
+            {103, ShowForm::Hex, true, AfterParse::Ends},
+            {104, ShowForm::Hex, false, AfterParse::StaysPending},
+            {106, ShowForm::Hex, false, AfterParse::StaysPending},
+            {201, ShowForm::Text, true, AfterParse::Ends},
+            {202, ShowForm::Text, true, AfterParse::StaysPending},
+            {203, ShowForm::Text, true, AfterParse::StaysPending},
+            {204, ShowForm::Text, true, AfterParse::StaysPending},
+            {301, ShowForm::Text, true, AfterParse::StaysPending},
+            {302, ShowForm::Hex, false, AfterParse::StaysPending},
+            {501, ShowForm::Text, true, AfterParse::StaysPending},
+        };
+        for (const Registration& r : registrations) {
+            std::function<void()> parse;
+            if (r.parsed) {
+                parse = [this, code = r.code] {
+                    parsed.push_back(std::to_string(code) + ":" + engine.replyText());
+                };
+            }
+            engine.registerRequest(RequestCode{r.code}, {r.form, parse, r.after});
         }
     }
+
+    int code() const { return static_cast<int>(engine.requestCode()); }
+    int kind() const { return static_cast<int>(engine.timeoutKind()); }
 
     void reply(std::string_view bytes) { port.deliver(bytes); }
 
@@ -45,11 +72,11 @@ class EngineTest : public ::testing::Test {
 };
 
 TEST_F(EngineTest, SendCommandShowsWritesAndArmsTheTimeout) {
-    engine.sendText("QQQ#QX#", 202, 2);
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind{2});
     EXPECT_EQ(edit8, "QQQ#QX#");
     EXPECT_EQ(port.lastWriteText(), "QQQ#QX#");
-    EXPECT_EQ(engine.requestCode, 202);
-    EXPECT_EQ(engine.timeoutKind, 2);
+    EXPECT_EQ(code(), 202);
+    EXPECT_EQ(kind(), 2);
     EXPECT_TRUE(engine.timer3().isEnabled());
     EXPECT_EQ(engine.timer3().interval(), 3000ms);
 
@@ -61,7 +88,7 @@ TEST_F(EngineTest, SendCommandShowsWritesAndArmsTheTimeout) {
 }
 
 TEST_F(EngineTest, ReplyIsHandled300msAfterItCameAndParsed300msLater) {
-    engine.sendText("QQQ#QX#", 202, 2);
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind{2});
     reply("QX BA1:31");
     clock.advance(299ms);
     EXPECT_EQ(memo10, "old reply");
@@ -72,11 +99,11 @@ TEST_F(EngineTest, ReplyIsHandled300msAfterItCameAndParsed300msLater) {
     clock.advance(300ms);
     EXPECT_EQ(parsed, std::vector<std::string>{"202:QX BA1:31"});
     EXPECT_FALSE(engine.timer2().isEnabled());
-    EXPECT_EQ(engine.requestCode, 202);
+    EXPECT_EQ(code(), 202);
 }
 
 TEST_F(EngineTest, TwoBlocksBeforeTheParseAreParsedOnceOnTheSecond) {
-    engine.sendText("QQQ#QX#", 202, 2);
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind{2});
     reply("first");  // handled at 300, Timer2 due at 600
     clock.advance(100ms);
     reply("second");  // waits from 300 to 600; Timer2's expiry falls inside and comes after it
@@ -99,7 +126,7 @@ TEST_F(EngineTest, ABlockAfterTheParseIsParsedAgainOnlyForCodesThatStayPending) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         parsed.clear();
-        engine.sendText("Q", c.code, 2);
+        engine.sendText("Q", RequestCode{c.code}, TimeoutKind{2});
         reply("one");
         clock.advance(700ms);
         reply("two");
@@ -110,22 +137,22 @@ TEST_F(EngineTest, ABlockAfterTheParseIsParsedAgainOnlyForCodesThatStayPending) 
 }
 
 TEST_F(EngineTest, ReplyWithNothingOrASetPendingIsShownAndClearsTheRequest) {
-    for (std::int32_t code : {0, 200}) {
-        SCOPED_TRACE(code);
-        engine.sendText("QQS#RESET#", code, 3);
+    for (std::int32_t pending : {0, 200}) {
+        SCOPED_TRACE(pending);
+        engine.sendText("QQS#RESET#", RequestCode{pending}, TimeoutKind{3});
         reply("OK");
         clock.advance(1000ms);
         EXPECT_EQ(memo10, "OK");
-        EXPECT_EQ(engine.requestCode, 0);
+        EXPECT_EQ(code(), 0);
         EXPECT_TRUE(parsed.empty());
         EXPECT_TRUE(messages.shown.empty());
     }
 }
 
 TEST_F(EngineTest, TwoCommandsTwoSecondsApartTimeOutOnce3000msAfterTheFirst) {
-    engine.sendText("QQS#RESET#", 200, 3);
+    engine.sendText("QQS#RESET#", RequestCode{200}, TimeoutKind{3});
     clock.advance(2000ms);
-    engine.sendText("QQS#RESET#", 200, 3);
+    engine.sendText("QQS#RESET#", RequestCode{200}, TimeoutKind{3});
     clock.advance(999ms);
     EXPECT_TRUE(messages.shown.empty());
     clock.advance(1ms);
@@ -133,12 +160,12 @@ TEST_F(EngineTest, TwoCommandsTwoSecondsApartTimeOutOnce3000msAfterTheFirst) {
     EXPECT_EQ(label68, "Set Timeout");
     clock.advance(10000ms);
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(engine.requestCode, 200);  // a late reply is still handled as the set's reply
+    EXPECT_EQ(code(), 200);  // a late reply is still handled as the set's reply
 }
 
 TEST_F(EngineTest, TheFirstHartRequestTimesOutAfter1000ms) {
-    engine.sendHartFrame(12, 100);
-    EXPECT_EQ(engine.timeoutKind, 3);
+    engine.sendHartFrame(12, RequestCode{100});
+    EXPECT_EQ(kind(), 3);
     clock.advance(999ms);
     EXPECT_TRUE(messages.shown.empty());
     clock.advance(1ms);
@@ -146,10 +173,10 @@ TEST_F(EngineTest, TheFirstHartRequestTimesOutAfter1000ms) {
 
     // Once a sender has set 3000 ms it stays.
     messages.shown.clear();
-    engine.sendText("QQQ#QV#", 201, 1);
+    engine.sendText("QQQ#QV#", RequestCode{201}, TimeoutKind{1});
     reply("QV:1");
     clock.advance(1000ms);
-    engine.sendHartFrame(12, 100);
+    engine.sendHartFrame(12, RequestCode{100});
     clock.advance(2999ms);
     EXPECT_TRUE(messages.shown.empty());
     clock.advance(1ms);
@@ -170,17 +197,17 @@ TEST_F(EngineTest, TimeoutMessagesByKind) {
         SCOPED_TRACE(c.kind);
         messages.shown.clear();
         label68 = "Current(RTU_ADR)";
-        engine.sendText("Q", c.code, c.kind);
+        engine.sendText("Q", RequestCode{c.code}, TimeoutKind{c.kind});
         clock.advance(3000ms);
         EXPECT_EQ(messages.shown, std::vector<std::string>{c.message});
         EXPECT_EQ(label68, c.caption);
         EXPECT_FALSE(engine.timer3().isEnabled());
-        EXPECT_EQ(engine.requestCode, c.code);
+        EXPECT_EQ(code(), c.code);
     }
 }
 
 TEST_F(EngineTest, AReplyWhoseWaitSpansTheTimeoutStopsItBeforeItFires) {
-    engine.sendText("QQQ#QV#", 201, 1);
+    engine.sendText("QQQ#QV#", RequestCode{201}, TimeoutKind{1});
     clock.advance(2800ms);
     reply("QV:1");  // handled at 3100; the expiry at 3000 falls inside the wait
     clock.advance(2000ms);
@@ -189,7 +216,7 @@ TEST_F(EngineTest, AReplyWhoseWaitSpansTheTimeoutStopsItBeforeItFires) {
 }
 
 TEST_F(EngineTest, BlocksQueueAndAreHandledInArrivalOrder300msApart) {
-    engine.sendText("Q", 104, 3);
+    engine.sendText("Q", RequestCode{104}, TimeoutKind{3});
     reply("a");
     reply("b");
     clock.advance(300ms);
@@ -198,17 +225,20 @@ TEST_F(EngineTest, BlocksQueueAndAreHandledInArrivalOrder300msApart) {
     EXPECT_EQ(memo10, "61 ");
     clock.advance(1ms);
     EXPECT_EQ(memo10, "62 ");
-    EXPECT_EQ(engine.requestCode, 104);
+    EXPECT_EQ(code(), 104);
 }
 
 TEST_F(EngineTest, LongBlocksAreCutToTheReceiveAreaAndTheReplyText) {
     for (std::size_t size : {300u, 2048u}) {
         SCOPED_TRACE(size);
-        engine.workBuffer().fill(0x11);
+        // A first block fills the receive area with 0x11, to see what the second leaves.
+        engine.sendText("Q", RequestCode{100}, TimeoutKind{3});
+        port.deliver(std::vector<std::uint8_t>(Engine::kReceiveAreaSize, 0x11));
+        clock.advance(300ms);
         std::vector<std::uint8_t> block(size);
         for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i);
-        engine.sendText("Q", 100, 3);
-        engine.workBuffer()[0] = 0x11;  // the HART store before the send area stays untouched
+        engine.sendText("Q", RequestCode{100}, TimeoutKind{3});
+        engine.keptBytes()[0] = 0x11;  // the HART store before the send area stays untouched
         port.deliver(block);
         clock.advance(300ms);
         const auto area = engine.receiveArea();
@@ -225,7 +255,7 @@ TEST_F(EngineTest, LongBlocksAreCutToTheReceiveAreaAndTheReplyText) {
 }
 
 TEST_F(EngineTest, AZeroByteInATextReplyIsKeptForTheParseButEndsTheDisplay) {
-    engine.sendText("QQQ#QX#", 202, 2);
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind{2});
     reply(std::string_view("QX\0MD:2", 7));
     clock.advance(600ms);
     EXPECT_EQ(memo10, "QX");
@@ -235,21 +265,24 @@ TEST_F(EngineTest, AZeroByteInATextReplyIsKeptForTheParseButEndsTheDisplay) {
 
 TEST_F(EngineTest, AConversionErrorInAParseIsShownWithAFullStopAndStopsIt) {
     bool after = false;
-    engine.registerParse(301, [&] {
-        throw UserError("'x' is not a valid integer value");
-        after = true;
-    });
-    engine.sendText("QQQ#QQ0#", 301, 2);
+    engine.registerRequest(RequestCode{999},
+                           {ShowForm::Text,
+                            [&] {
+                                throw UserError("'x' is not a valid integer value");
+                                after = true;
+                            },
+                            AfterParse::StaysPending});
+    engine.sendText("QQQ#QQ0#", RequestCode{999}, TimeoutKind{2});
     reply("x");
     clock.advance(600ms);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"'x' is not a valid integer value."});
     EXPECT_FALSE(after);
-    EXPECT_EQ(engine.requestCode, 301);
+    EXPECT_EQ(code(), 999);
 }
 
 TEST_F(EngineTest, ClosedPortShowsTheCommandWritesNothingAndTimesOut) {
     port.opened = false;
-    engine.sendText("QQQ#QV#", 201, 1);
+    engine.sendText("QQQ#QV#", RequestCode{201}, TimeoutKind{1});
     EXPECT_EQ(edit8, "QQQ#QV#");
     EXPECT_TRUE(port.writes.empty());
     clock.advance(3000ms);
@@ -259,18 +292,42 @@ TEST_F(EngineTest, ClosedPortShowsTheCommandWritesNothingAndTimesOut) {
 TEST_F(EngineTest, Timer4RunsTheAutoCloseOnce) {
     int closes = 0;
     engine.setAutoCloseHandler([&] {
-        engine.timer4().setEnabled(false);
+        engine.stopAutoClose();
         ++closes;
     });
-    engine.timer4().setInterval(2000ms);
-    engine.timer4().setEnabled(true);
+    engine.armAutoClose();
     clock.advance(1500ms);
-    engine.timer4().setInterval(2000ms);  // a second baud command does not postpone it
-    engine.timer4().setEnabled(true);
+    engine.armAutoClose();  // a second baud command does not postpone it
     clock.advance(500ms);
     EXPECT_EQ(closes, 1);
     clock.advance(5000ms);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(EngineTest, ACodeIsRegisteredOnceAndZeroNever) {
+    EXPECT_THROW(engine.registerRequest(RequestCode{202}, {}), std::logic_error);
+    EXPECT_THROW(engine.registerRequest(RequestCode::None, {}), std::logic_error);
+    // The first registration still holds.
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind::Query);
+    reply("QX");
+    clock.advance(600ms);
+    EXPECT_EQ(parsed, std::vector<std::string>{"202:QX"});
+}
+
+TEST_F(EngineTest, AParseThatEndsTheRequestStopsATimeoutArmedBeforeIt) {
+    // A second identification sent between the reply and its parse: the parse ends the request,
+    // so no time-out follows for it.
+    engine.sendHartFrame(12, RequestCode{100});
+    reply("x");
+    clock.advance(300ms);
+    engine.sendHartFrame(12, RequestCode{100});
+    clock.advance(300ms);
+    EXPECT_EQ(parsed, std::vector<std::string>{"100:x"});
+    EXPECT_EQ(code(), 0);
+    EXPECT_EQ(kind(), 0);
+    EXPECT_FALSE(engine.timer3().isEnabled());
+    clock.advance(5000ms);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

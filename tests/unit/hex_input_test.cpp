@@ -1,4 +1,4 @@
-#include "hart/hex_input.h"
+#include "link/hex_input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kt730::hart {
+namespace kt730 {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -118,4 +118,4 @@ TEST(ParseHexBytes, ReadsOnlyTheGivenText) {
 }
 
 }  // namespace
-}  // namespace kt730::hart
+}  // namespace kt730

@@ -1,4 +1,4 @@
-#include "link/qt_messages.h"
+#include "app/qt_messages.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "system/reply_fields.h"
+#include "link/reply_fields.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "hart/hex_input.h"
+#include "link/hex_input.h"
 
 #include <algorithm>
 #include <string>
 
-namespace kt730::hart {
+namespace kt730 {
 
 namespace {
 
@@ -97,4 +97,4 @@ HexInput parseHexBytes(std::string_view text, std::size_t limit) {
     return input;
 }
 
-}  // namespace kt730::hart
+}  // namespace kt730

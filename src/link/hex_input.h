@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kt730::hart {
+namespace kt730 {
 
 inline constexpr std::string_view kNoSeparatorMessage = "NO SPACK";
 inline constexpr std::string_view kBadDigitMessage = "Data eeore!";
@@ -20,4 +20,4 @@ struct HexInput {
 // `limit` groups; characters after the last counted group are ignored.
 HexInput parseHexBytes(std::string_view text, std::size_t limit);
 
-}  // namespace kt730::hart
+}  // namespace kt730

@@ -1,0 +1,55 @@
+#include "tabkit/set_commands.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <utility>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "tabkit/fields.h"
+
+namespace kt730 {
+
+namespace {
+constexpr std::string_view kCommandEnd = "#";
+}  // namespace
+
+void sendSetCommand(Engine& engine, std::string_view prefix, const ValueEncoder& value) {
+    guarded(engine.messages(), [&] {
+        // The buffers are emptied before any control is read, so a failed conversion leaves them
+        // empty.
+        engine.clearBuffers();
+        SendAreaWriter w(engine.sendArea());
+        w.put(prefix);
+        if (value) value(w);
+        w.put(kCommandEnd);
+        engine.sendCommand(w.length(), ShowForm::Text, kSetRequest, TimeoutKind::SetOrHart);
+    });
+}
+
+void connectSetCommands(Engine& engine, QObject* context, std::vector<SetCommand> rows) {
+    for (SetCommand& row : rows) {
+        QObject::connect(row.button, &QAbstractButton::clicked, context,
+                         [&engine, row = std::move(row)] {
+                             sendSetCommand(engine, row.prefix, row.value);
+                             if (row.after) row.after();
+                         });
+    }
+}
+
+ValueEncoder listDigits(std::vector<const QComboBox*> lists) {
+    return [lists = std::move(lists)](SendAreaWriter& w) {
+        for (const QComboBox* list : lists) w.put(indexDigit(list->currentIndex()));
+    };
+}
+
+ValueEncoder threeDigitsOf(const QLineEdit* field) {
+    return [field](SendAreaWriter& w) { w.put(threeDigits(wholeNumber(field->text()))); };
+}
+
+ValueEncoder fiveDigitsOf(const QLineEdit* field) {
+    return [field](SendAreaWriter& w) { w.put(fiveDigits(wholeNumber(field->text()))); };
+}
+
+}  // namespace kt730
