@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+#include <memory>
+
+#include "link/engine.h"
+
+namespace Ui {
+class ModbusTestGroup;
+}
+
+namespace kt730 {
+
+// "Modbus Communication Test" (GroupBox19): one Modbus RTU read of holding registers, sent as
+// raw bytes through the module's port; the answer is shown as hexadecimal pairs and not parsed.
+class ModbusTestGroup : public QGroupBox {
+    Q_OBJECT
+  public:
+    static constexpr RequestCode kModbusTest{302};
+
+    ModbusTestGroup(Engine& engine, QWidget* parent = nullptr);
+    ~ModbusTestGroup() override;
+
+    void Button4Click();  // builds and sends the read request
+
+  public slots:
+    // The slave address follows the module's Modbus slave address (Edit14 of the system tab).
+    void setSlaveAddress(const QString& text);
+
+  private:
+    Engine& engine_;
+    std::unique_ptr<Ui::ModbusTestGroup> ui_;
+};
+
+}  // namespace kt730
