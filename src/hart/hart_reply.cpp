@@ -1,7 +1,5 @@
 #include "hart/hart_reply.h"
 
-#include <algorithm>
-
 #include "link/number_text.h"
 
 namespace kt730::hart {
@@ -46,9 +44,8 @@ std::string showHartVariable(std::span<const std::uint8_t, 4> value) {
     if (value[0] == kHartNotANumberLead) {
         return "00000000";
     }
-    std::string text = singleToText(value[0], value[1], value[2], value[3]);
-    text.resize(std::min(text.size(), kShownChars));
-    return text;
+    // Cut to the field's nine characters only where fraction digits alone are dropped.
+    return cutNumberText(singleToText(value[0], value[1], value[2], value[3]), kShownChars);
 }
 
 }  // namespace kt730::hart

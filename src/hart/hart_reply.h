@@ -30,7 +30,8 @@ inline constexpr std::size_t kDvLastByte = 34;
 // for which 5p < byteCount - 11.
 int hartVariableCount(std::uint8_t byteCount);
 
-// The text of one variable: "00000000" when b[0] is 0x7F, else singleToText cut to 9 characters.
+// The text of one variable: "00000000" when b[0] is 0x7F, else singleToText cut to 9 characters
+// where that drops fraction digits alone (cutNumberText).
 // Throws UserError for a signalling NaN.
 std::string showHartVariable(std::span<const std::uint8_t, 4> value);
 

@@ -22,6 +22,9 @@ constexpr std::uint32_t kExponentBits = 0x7F80'0000;
 constexpr std::uint32_t kFractionBits = 0x007F'FFFF;
 constexpr std::uint32_t kQuietBit = 0x0040'0000;
 
+constexpr char kDecimalPoint = '.';
+constexpr char kExponentLetter = 'E';
+
 // Every binary32 value is a multiple of 2^-149 below 2^128, so its exact decimal expansion has
 // fewer than 150 significant digits; asking for that many leaves nothing to round.
 constexpr int kExactPrecision = 149;
@@ -129,6 +132,15 @@ std::string singleToText(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std:
     const bool fixed = d.exponent >= kFixedMinExponent && d.exponent <= kFixedMaxExponent;
     std::string text = fixed ? fixedForm(d) : scientificForm(d);
     return negative ? "-" + text : text;
+}
+
+std::string cutNumberText(std::string_view text, std::size_t width) {
+    const bool hasExponent = text.find(kExponentLetter) != std::string_view::npos;
+    const std::size_t point = text.find(kDecimalPoint);
+    if (text.size() > width && !hasExponent && point < width) {
+        return std::string(text.substr(0, width));
+    }
+    return std::string(text);
 }
 
 }  // namespace kt730

@@ -513,8 +513,8 @@ class HartTabTest : public QObject {
             << std::string("46 40 E6 B6") << 19 << "12345.677" << 19 << same("CuMtr_hr ");
         QTest::newRow("-100 percent")
             << std::string("C2 C8 00 00") << 57 << "-100" << 75 << same("%");
-        QTest::newRow("exponent cut off")
-            << std::string("60 AD 78 EC") << 12 << "1.0000000" << 9 << same("KPa   ");
+        QTest::newRow("exponent kept whole")
+            << std::string("60 AD 78 EC") << 12 << "1.00000002004088E20" << 9 << same("KPa   ");
         QTest::newRow("HART not-a-number")
             << std::string("7F A0 00 00") << 250 << "00000000" << 76 << same("other");
         QTest::newRow("positive infinity")

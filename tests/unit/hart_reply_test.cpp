@@ -97,7 +97,7 @@ TEST(HartVariableCount, FollowsTheByteCount) {
     }
 }
 
-TEST(ShowHartVariable, CutsTheNumberTextToNineCharacters) {
+TEST(ShowHartVariable, CutsFractionDigitsToNineCharacters) {
     struct Case {
         std::array<std::uint8_t, 4> value;
         std::string_view text;
@@ -107,8 +107,10 @@ TEST(ShowHartVariable, CutsTheNumberTextToNineCharacters) {
         {{0x3D, 0xCC, 0xCC, 0xCD}, "0.1000000"},  // 0.100000001490116
         {{0x46, 0x40, 0xE6, 0xB6}, "12345.677"},  // 12345.677734375
         {{0xC2, 0xC8, 0x00, 0x00}, "-100"},       // the sign stays
-        {{0x60, 0xAD, 0x78, 0xEC}, "1.0000000"},  // 1.00000002004088E20 loses its exponent
-        {{0x38, 0xD1, 0xB7, 0x17}, "9.9999997"},  // 9.99999974737875E-5
+        // Cutting would drop the exponent or integer digits: the whole text.
+        {{0x60, 0xAD, 0x78, 0xEC}, "1.00000002004088E20"},
+        {{0x38, 0xD1, 0xB7, 0x17}, "9.99999974737875E-5"},
+        {{0x50, 0x15, 0x02, 0xF9}, "10000000000"},
         {{0xBD, 0xCC, 0xCC, 0xCD}, "-0.100000"},  // the sign takes one of the nine
         {{0x7F, 0xA0, 0x00, 0x00}, "00000000"},   // HART "not a number"
         {{0x7F, 0x80, 0x00, 0x00}, "00000000"},   // +INF, not converted

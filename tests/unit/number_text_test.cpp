@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string_view>
@@ -109,6 +110,48 @@ TEST(SingleToText, SignallingNanFailsWithTheFloatingPointError) {
         } catch (const UserError& e) {
             EXPECT_STREQ(e.what(), "Invalid floating point operation");
         }
+    }
+}
+
+// The fields show the number text in 10 (calculator) and 9 (HART variables) characters; only
+// fraction digits may be cut off, never an exponent or integer digits.
+TEST(CutNumberText, DropsFractionDigitsOnly) {
+    struct Case {
+        std::string_view text;
+        std::size_t width;
+        std::string_view shown;
+    };
+    constexpr Case kCases[] = {
+        {"0.100000001490116", 10, "0.10000000"},
+        {"123.456001281738", 10, "123.456001"},
+        {"-3.14159274101257", 10, "-3.1415927"},
+        {"123.456001281738", 9, "123.45600"},
+        {"12345.677734375", 9, "12345.677"},
+        {"0.100000001490116", 9, "0.1000000"},
+        // Short texts stay whole.
+        {"10", 10, "10"},
+        {"-100", 9, "-100"},
+        {"NAN", 9, "NAN"},
+        {"-INF", 10, "-INF"},
+        {"0.5", 9, "0.5"},
+        {"123456792", 9, "123456792"},  // exactly the width
+        // The exponent would be cut: the whole text.
+        {"9.99999974737875E-5", 10, "9.99999974737875E-5"},
+        {"3.40282346638529E38", 10, "3.40282346638529E38"},
+        {"1.00000002004088E20", 9, "1.00000002004088E20"},
+        {"1.40129846432482E-45", 10, "1.40129846432482E-45"},
+        {"-1.70141183460469E38", 10, "-1.70141183460469E38"},
+        {"1E20", 3, "1E20"},
+        // Integer digits would be cut: the whole text.
+        {"10000000000", 10, "10000000000"},
+        {"1000000000", 9, "1000000000"},
+        {"562949953421312", 10, "562949953421312"},
+        // The point stands past the kept characters: integer digits would go.
+        {"1234567890.5", 10, "1234567890.5"},
+        {"-123456789.5", 9, "-123456789.5"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(cutNumberText(c.text, c.width), c.shown) << c.text << " in " << c.width;
     }
 }
 
