@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck disable=SC2086  # KT730_CMAKE_ARGS holds several options
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KT730_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$(nproc)" "$@"
