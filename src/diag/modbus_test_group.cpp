@@ -1,5 +1,12 @@
 #include "diag/modbus_test_group.h"
 
+#include <QPushButton>
+#include <cstdint>
+
+#include "diag/modbus_request.h"
+#include "link/guard.h"
+#include "link/qt_text.h"
+#include "link/send_area_writer.h"
 #include "ui_modbus_test_group.h"
 
 namespace kt730 {
@@ -7,11 +14,26 @@ namespace kt730 {
 ModbusTestGroup::ModbusTestGroup(Engine& engine, QWidget* parent)
     : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::ModbusTestGroup>()) {
     ui_->setupUi(this);
+    connect(ui_->Button4, &QPushButton::clicked, this, &ModbusTestGroup::Button4Click);
+    // The answer is only shown, as hexadecimal pairs; the test stays pending, so a late or second
+    // block is shown too.
+    engine_.registerRequest(kModbusTest, {ShowForm::Hex, {}, AfterParse::StaysPending});
 }
 
 ModbusTestGroup::~ModbusTestGroup() = default;
 
-void ModbusTestGroup::Button4Click() {}
+void ModbusTestGroup::Button4Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        // Each field is read in turn; the first that is refused stops the test with nothing sent.
+        const std::uint8_t slave = requestByte(toUtf8(ui_->Edit18->text()), kSlaveAddressField);
+        const std::uint8_t start = requestByte(toUtf8(ui_->Edit19->text()), kStartAddressField);
+        const std::uint8_t quantity = requestByte(toUtf8(ui_->Edit20->text()), kReadLengthField);
+        SendAreaWriter writer(engine_.sendArea());
+        writer.put(modbusReadFrame(slave, start, quantity));
+        engine_.sendCommand(writer.length(), ShowForm::Hex, kModbusTest, TimeoutKind::Connection);
+    });
+}
 
 void ModbusTestGroup::setSlaveAddress(const QString& text) { ui_->Edit18->setText(text); }
 
