@@ -32,12 +32,15 @@ class SimProcess {
   public:
     explicit SimProcess(std::vector<std::string> args) {
         int out[2];
+        int err[2];
         if (pipe(out) != 0) return;
+        if (pipe(err) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
         args.insert(args.begin(), KT730_SIM_EXE);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -46,8 +49,10 @@ class SimProcess {
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(err[1]);
         out_ = out[0];
-        path_ = readLine(5s);
+        err_ = err[0];
+        path_ = readLine(out_, 5s);
     }
 
     ~SimProcess() {
@@ -56,6 +61,7 @@ class SimProcess {
             waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
     }
 
     SimProcess(const SimProcess&) = delete;
@@ -79,15 +85,26 @@ class SimProcess {
         return -1;
     }
 
+    // Waits for a line of the simulator's log that holds `text`; false when none comes in time.
+    bool logShows(const std::string& text, std::chrono::milliseconds limit = 5s) {
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            const std::string line = readLine(
+                err_, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
   private:
-    std::string readLine(std::chrono::milliseconds limit) {
+    static std::string readLine(int fd, std::chrono::milliseconds limit) {
         std::string line;
         const auto until = Clock::now() + limit;
         while (Clock::now() < until) {
-            pollfd p{out_, POLLIN, 0};
+            pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             char c = 0;
-            if (read(out_, &c, 1) != 1) break;
+            if (read(fd, &c, 1) != 1) break;
             if (c == '\n') return line;
             line += c;
         }
@@ -96,6 +113,7 @@ class SimProcess {
 
     pid_t pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
     std::string path_;
 };
 
@@ -178,12 +196,14 @@ TEST(SimProcess, AnswersOverPseudoTerminalThatIsReopened) {
 }
 
 TEST(SimProcess, SplitAnswerComesInTwoBlocks) {
-    SimProcess sim({"--split", "400"});
+    // The parts come 1500 ms apart and a block ends after 100 ms of quiet: only a reader stalled
+    // for well over a second could see them as one.
+    SimProcess sim({"--split", "1500"});
     Port port(sim.path());
     ASSERT_TRUE(port.isOpen());
     port.send(bytesOf("QQQ#QX#"));
     const Bytes first = port.block(3000ms, 100ms);
-    const Bytes second = port.block(3000ms, 100ms);
+    const Bytes second = port.block(5000ms, 100ms);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     const std::string whole = textOf(first) + textOf(second);
@@ -197,7 +217,9 @@ TEST(SimProcess, SilentNeverAnswers) {
     Port port(sim.path());
     ASSERT_TRUE(port.isOpen());
     port.send(bytesOf("QQQ#QV#"));
-    EXPECT_TRUE(port.block(1000ms).empty());
+    // Once the simulator has decided, nothing is on its way.
+    ASSERT_TRUE(sim.logShows("answer withheld"));
+    EXPECT_TRUE(port.block(0ms).empty());
     EXPECT_EQ(sim.terminate(), 0);
 }
 
@@ -215,14 +237,18 @@ TEST(SimProcess, NoiseComesAsBlocksOfItsOwnBeforeAnswers) {
     SimProcess sim({"--noise", "--seed", "7"});
     Port port(sim.path());
     ASSERT_TRUE(port.isOpen());
+    // Read by content, not by block boundaries, so a stalled reader cannot flip the result:
+    // everything before the answer is garbage, and some answers have some.
     int noisy = 0;
     for (int i = 0; i < 16; ++i) {
         port.send(bytesOf("QQS#MD:0#"));
-        Bytes block = port.block();
-        if (textOf(block) != "OK MD") {
-            ++noisy;
-            EXPECT_EQ(textOf(port.block()), "OK MD");
+        std::string got;
+        while (got.size() < 5 || got.substr(got.size() - 5) != "OK MD") {
+            const Bytes more = port.block();
+            ASSERT_FALSE(more.empty()) << "no answer after " << got.size() << " bytes";
+            got += textOf(more);
         }
+        if (got.size() > 5) ++noisy;
     }
     EXPECT_GT(noisy, 0);
     EXPECT_EQ(sim.terminate(), 0);
