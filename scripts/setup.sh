@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12, only what is missing.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgtest-dev
-          xvfb xauth mbpoll procps)
+          xvfb xauth mbpoll procps desktop-file-utils appstream lintian man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

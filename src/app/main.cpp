@@ -1,11 +1,13 @@
 // kt730-config: the configuration tool of the KT730-T-B-2 HART to Modbus RTU converter module.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
 #include "app/form1.h"
 #include "app/startup_probe.h"
+#include "kt730_version.h"
 #include "link/qt_clock.h"
 #include "link/qt_messages.h"
 #include "link/qt_serial_port.h"
@@ -38,7 +40,17 @@ bool hasDisplay() {
 
 void describeApplication() {
     QCoreApplication::setApplicationName("kt730-config");
-    QCoreApplication::setApplicationVersion("6.0 (Aug 20, 2024)");
+    QCoreApplication::setApplicationVersion(KT730_VERSION);
+}
+
+// The icon theme's kt730-config icon, as installed with the program; the copy built into the
+// program where no theme has one (a build tree, a desktop without the hicolor theme).
+QIcon windowIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/kt730-config/icon-%1.png").arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("kt730-config"), builtIn);
 }
 
 }  // namespace
@@ -60,6 +72,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     describeApplication();
+    QApplication::setWindowIcon(windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(KT730_APP_ID));
     kt730::QtClock clock;
     kt730::QtSerialPort port;
     kt730::QtMessages messages;
