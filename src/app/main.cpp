@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/qt_messages.h"
 #include "app/startup_probe.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
-#include "link/qt_messages.h"
 #include "link/qt_serial_port.h"
 
 namespace {
