@@ -37,4 +37,9 @@ void ModbusTestGroup::Button4Click() {
 
 void ModbusTestGroup::setSlaveAddress(const QString& text) { ui_->Edit18->setText(text); }
 
+void ModbusTestGroup::setRegisterRange(const QString& start, const QString& length) {
+    ui_->Edit19->setText(start);
+    ui_->Edit20->setText(length);
+}
+
 }  // namespace kt730

@@ -27,6 +27,9 @@ class ModbusTestGroup : public QGroupBox {
   public slots:
     // The slave address follows the module's Modbus slave address (Edit14 of the system tab).
     void setSlaveAddress(const QString& text);
+    // The first register and the number of registers to read (Edit19, Edit20), as a device
+    // change on the tab presets them for the chosen device's registers.
+    void setRegisterRange(const QString& start, const QString& length);
 
   private:
     Engine& engine_;

@@ -17,6 +17,7 @@
 #include "link/engine.h"
 #include "link/manual_clock.h"
 #include "support/fake_port.h"
+#include "support/window_fixture.h"
 
 namespace kt730::testing {
 namespace {
@@ -229,9 +230,36 @@ class DiagTest : public QObject {
         f.click("Button4");
         QCOMPARE(f.edit8, QString("05 03 00 00 00 0A C4 49 "));
 
-        f.modbusTest->setSlaveAddress("");  // the device change empties it
+        // A device change presets device 2's registers and empties the slave address (the frame
+        // as mbpoll -a 1 -r 21 -c 10 writes it).
+        f.modbusTest->setRegisterRange("20", "10");
+        f.modbusTest->setSlaveAddress("");
+        QCOMPARE(f.edit("Edit19")->text(), QString("20"));
+        QCOMPARE(f.edit("Edit20")->text(), QString("10"));
         f.click("Button4");
         QCOMPARE(f.messages.shown, Shown{"'' is not a valid integer value."});
+        f.modbusTest->setSlaveAddress("001");
+        f.click("Button4");
+        QCOMPARE(f.edit8, QString("01 03 00 14 00 0A 85 C9 "));
+    }
+
+    // In the window, the groups stand on the Modbus tab and the slave address follows Edit14.
+    void insideTheWindow() {
+        WindowFixture f;
+        auto* page = f.get<QWidget>("TabSheet3");
+        QVERIFY(page->isAncestorOf(f.get<QGroupBox>("GroupBox19")));
+        QVERIFY(page->isAncestorOf(f.get<QGroupBox>("GroupBox12")));
+        f.edit("Edit14")->setText("005");
+        QCOMPARE(f.edit("Edit18")->text(), QString("005"));
+        f.click("Button4");
+        QCOMPARE(f.sendBuffer(), QString("05 03 00 00 00 0A C4 49 "));
+        QCOMPARE(f.written(), bytes("05 03 00 00 00 0A C4 49"));
+
+        f.edit("Edit7")->setText("41 20 00 00");
+        f.click("Button13");
+        QCOMPARE(f.edit("Edit22")->text(), QString("10"));
+        QCOMPARE(f.sendBuffer(), QString("05 03 00 00 00 0A C4 49 "));
+        QCOMPARE(f.messages.shown, Shown{});
     }
 
     void calculatorShowsTheValue_data() {
