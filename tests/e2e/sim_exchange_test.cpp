@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/form1.h"
+#include "diag/modbus_test_group.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
@@ -21,7 +22,6 @@ using kt730::testing::SimProcess;
 namespace {
 
 constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
-constexpr kt730::RequestCode kModbusTest{302};
 
 // The real window on the simulator's port, opened.
 struct Session {
@@ -103,19 +103,16 @@ class SimExchangeTest : public QObject {
         QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
         Session s(sim);
         // Read two registers from 40001 of slave 1; CRC C4 0B, low byte first.
-        const std::uint8_t request[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};
-        kt730::Engine& engine = s.window.engine();
-        engine.registerRequest(kModbusTest,
-                               {kt730::ShowForm::Hex, {}, kt730::AfterParse::StaysPending});
-        engine.clearBuffers();
-        std::copy(std::begin(request), std::end(request), engine.sendArea().begin());
-        engine.sendCommand(sizeof request, kt730::ShowForm::Hex, kModbusTest,
-                           kt730::TimeoutKind::Connection);
+        s.get<QLineEdit>("Edit18")->setText("1");
+        s.get<QLineEdit>("Edit19")->setText("0");
+        s.get<QLineEdit>("Edit20")->setText("2");
+        s.click("Button4");  // MODBUS Comm Test
         QCOMPARE(s.text("Edit8"), QString("01 03 00 00 00 02 C4 0B "));
         // Slave 1, function 3, four data bytes: the loop current as a 32-bit value.
         QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 04 "), kWait);
         QCOMPARE(s.memo().size(), 9 * 3);
-        QCOMPARE(engine.requestCode(), kModbusTest);
+        QCOMPARE(s.window.engine().requestCode(), kt730::ModbusTestGroup::kModbusTest);
+        QCOMPARE(s.messages.shown, std::vector<std::string>{});
     }
 
     void silentModuleTimesOut() {
