@@ -1,0 +1,193 @@
+// Benchmarks of the window on a live line, offscreen.
+//   link_bench idle [SECONDS]    the simulator's port opened, then the window left alone: CPU time
+//                                per second and the timer events that fire meanwhile
+//   link_bench receive [ROUNDS]  a scripted peer on a pseudo-terminal answers the system query:
+//                                time from the reply's last byte to the parsed control, over the
+//                                module's fixed waits; then the longest gap of a 10 ms UI ticker
+//                                while 2048-byte blocks arrive
+// Add --log-entries N to fill the session log with N entries first (pane shown).
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMap>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "link/qt_clock.h"
+#include "link/qt_serial_port.h"
+#include "support/fake_port.h"
+#include "support/pty_pair.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using kt730::testing::PtyPair;
+using kt730::testing::RecordingMessages;
+using kt730::testing::SimProcess;
+
+// The module's fixed waits between a reply's last byte and its parse: 100 ms of quiet ends the
+// block, 300 ms receive wait, 300 ms until Timer2 runs the parse.
+constexpr double kFixedWaitsMs = 100 + 300 + 300;
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs the event loop for `ms` milliseconds.
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds or `ms` pass; gives whether it held.
+template <typename Done>
+bool spinUntil(Done done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Counts timer events by the class of the object they reach.
+class TimerCounter : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ++counts[watched->metaObject()->className()];
+        return false;
+    }
+    QMap<QString, int> counts;
+};
+
+struct Window {
+    explicit Window(const QString& port) : form(clock, serial, messages) {
+        form.presetPortName(port);
+        form.show();
+        form.findChild<QAbstractButton*>("Button1")->click();
+    }
+    kt730::QtClock clock;
+    kt730::QtSerialPort serial;
+    RecordingMessages messages;
+    kt730::Form1 form;
+};
+
+int idle(int seconds) {
+    SimProcess sim;
+    if (sim.device().isEmpty()) {
+        std::fprintf(stderr, "link_bench: the simulator did not start\n");
+        return 1;
+    }
+    Window w(sim.device());
+    if (!w.form.engine().portOpen()) {
+        std::fprintf(stderr, "link_bench: the port did not open\n");
+        return 1;
+    }
+    spin(500);  // let start-up work settle
+    TimerCounter counter;
+    qApp->installEventFilter(&counter);
+    const double before = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    spin(seconds * 1000);
+    const double used = cpuMs() - before;
+    qApp->removeEventFilter(&counter);
+    const auto& e = w.form.engine();
+    std::printf("idle %d s with the port open: %.1f ms CPU in all, %.2f ms CPU per second\n",
+                seconds, used, used * 1000.0 / static_cast<double>(wall.elapsed()));
+    std::printf("engine timers enabled: Timer2 %d, Timer3 %d, Timer4 %d\n", e.timer2().isEnabled(),
+                e.timer3().isEnabled(), e.timer4().isEnabled());
+    int total = 0;
+    for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
+        std::printf("timer events reaching %s: %d\n", qPrintable(it.key()), it.value());
+        total += it.value();
+    }
+    std::printf("timer events while idle: %d\n", total);
+    return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int receive(int rounds) {
+    PtyPair peer;
+    if (!peer.ok()) {
+        std::fprintf(stderr, "link_bench: no pseudo-terminal\n");
+        return 1;
+    }
+    Window w(QString::fromStdString(peer.path()));
+    auto* address = w.form.findChild<QLineEdit*>("Edit14");
+    auto* query = w.form.findChild<QAbstractButton*>("Button23");
+
+    std::vector<double> overheads;
+    for (int i = 0; i < rounds; ++i) {
+        query->click();
+        peer.read(1000, 7);  // "QQQ#QX#"
+        const std::string value = std::to_string(100 + i % 100);
+        const std::string reply = "QX:BA1:31;ADR:" + value + ";MD:1";
+        QElapsedTimer sinceLastByte;
+        peer.write(reply);
+        sinceLastByte.start();
+        if (!spinUntil([&] { return address->text().toStdString() == value; }, 5000)) {
+            std::fprintf(stderr, "link_bench: round %d was not parsed\n", i);
+            return 1;
+        }
+        overheads.push_back(static_cast<double>(sinceLastByte.nsecsElapsed()) / 1e6 -
+                            kFixedWaitsMs);
+        spin(50);
+    }
+    std::printf(
+        "reply's last byte to parsed control, over the fixed %.0f ms: median %.2f ms, "
+        "worst %.2f ms (%d rounds)\n",
+        kFixedWaitsMs, median(overheads), *std::max_element(overheads.begin(), overheads.end()),
+        rounds);
+
+    // A 10 ms ticker while 2048-byte blocks arrive, each one handled by the receive step.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    query->click();
+    peer.read(1000, 7);
+    sinceTick.start();
+    ticker.start(10);
+    const std::string block(2048, 'Q');
+    constexpr int kBlocks = 12;
+    for (int i = 0; i < kBlocks; ++i) {
+        peer.write(block);
+        spin(150);
+    }
+    spin(1000);
+    ticker.stop();
+    std::printf("longest gap of a 10 ms ticker while %d blocks of 2048 bytes arrived: %lld ms\n",
+                kBlocks, static_cast<long long>(longestGap));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    const int count = args.value(2).toInt();
+    if (mode == "idle") return idle(count > 0 ? count : 10);
+    if (mode == "receive") return receive(count > 0 ? count : 21);
+    std::fprintf(stderr, "usage: link_bench idle [SECONDS] | receive [ROUNDS]\n");
+    return 2;
+}
