@@ -68,12 +68,15 @@ void Engine::showAndWrite(std::span<const std::uint8_t> command, ShowForm form) 
         const std::string text(command.begin(), command.end());
         view_.showSend(shownText(text));
     }
+    const bool written = port_.isOpen();
     port_.write(command);
+    observers_.bytesWritten(command, written);
 }
 
 void Engine::expectReply(RequestCode code, TimeoutKind kind) {
     requestCode_ = code;
     timeoutKind_ = kind;
+    observers_.requestPending(code, kind);
 }
 
 void Engine::finishRequest() {
@@ -121,6 +124,7 @@ void Engine::sendHartFrame(std::size_t length, RequestCode code) {
 }
 
 void Engine::receiveBlock(std::span<const std::uint8_t> block) {
+    observers_.blockReceived(block);
     queued_.emplace_back(block.begin(), block.end());
     if (!waiting_) startReceiveWait();
 }
@@ -209,6 +213,7 @@ void Engine::timer2Timer() {
 
 void Engine::timer3Timer() {
     timer3_.setEnabled(false);
+    observers_.timedOut(requestCode_, timeoutKind_);
     switch (timeoutKind_) {
         case TimeoutKind::Connection:
             messages_.message(kConnectionTimeoutMessage);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/link_observer.h"
 #include "link/messages.h"
 #include "link/module_timer.h"
 #include "link/request.h"
@@ -80,6 +81,10 @@ class Engine {
 
     Messages& messages() { return messages_; }
     SerialPort& port() { return port_; }
+    // Who watches the traffic (the session log, the status bar). The engine tells them of every
+    // write, every block as it arrives, every request that starts to wait and every time-out; the
+    // window adds the port's open and close and the message boxes.
+    LinkObservers& observers() { return observers_; }
 
     // --- Sending.
     // Steps 1 and 2 of every send: empty Edit8 and Memo10, before any input control is read.
@@ -140,6 +145,7 @@ class Engine {
     bool portOpen_ = false;
     std::map<RequestCode, ReplyRoute> routes_;
     std::function<void()> autoClose_;
+    LinkObservers observers_;
 
     ModuleTimer timer2_;
     ModuleTimer timer3_;
