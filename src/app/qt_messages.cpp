@@ -16,9 +16,10 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, std::string_view text) {
 
 }  // namespace
 
-void QtMessages::message(std::string_view text) {
-    showBox(parent_, QMessageBox::Information, text);
-}
+// Every modal message of the window reports a failure (a time-out, a refused input, a port that
+// would not open), so it carries the warning icon; the error box for a failed conversion the
+// critical one.
+void QtMessages::message(std::string_view text) { showBox(parent_, QMessageBox::Warning, text); }
 
 void QtMessages::error(std::string_view text) { showBox(parent_, QMessageBox::Critical, text); }
 

@@ -33,7 +33,8 @@ class MessageBoxTest : public QObject {
         QVERIFY(box != nullptr);
         QCOMPARE(box->text(), text);
         QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(box->icon(), isError ? QMessageBox::Critical : QMessageBox::Information);
+        // Each of them reports a failure, and looks like one.
+        QCOMPARE(box->icon(), isError ? QMessageBox::Critical : QMessageBox::Warning);
         box->accept();
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     }
