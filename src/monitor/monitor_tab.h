@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "link/engine.h"
+
+namespace Ui {
+class MonitorTab;
+}
+
+namespace kt730 {
+
+class MonitorRow;
+
+// The fourth tab, "Monitoring command": the module's four monitoring command strings and its two
+// cyclic read command strings, each set and read back on a row of its own. Rows 3 and 4 and the
+// cyclic read group are hidden and work like the others.
+class MonitorTab : public QWidget {
+    Q_OBJECT
+  public:
+    // Every row's query awaits its reply under this one code; the reply names its row.
+    static constexpr RequestCode kCommandQuery{501};
+
+    MonitorTab(Engine& engine, QWidget* parent = nullptr);
+    ~MonitorTab() override;
+
+  private:
+    void parseCommandReply();  // request code 501
+
+    Engine& engine_;
+    std::unique_ptr<Ui::MonitorTab> ui_;
+    std::vector<MonitorRow*> rows_;  // children of this tab, row 1 first
+};
+
+}  // namespace kt730
