@@ -1,0 +1,111 @@
+#include "output/output_tab.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/guard.h"
+#include "link/qt_text.h"
+#include "link/user_error.h"
+#include "output/output_commands.h"
+#include "output/output_reply.h"
+#include "tabkit/fields.h"
+#include "ui_output_tab.h"
+
+namespace kt730 {
+
+namespace {
+
+// The channel lists show this with no item selected until the engineer or a read-back chooses.
+const QString kChannelStartText = QStringLiteral("Close");
+
+void showField(QLineEdit* field, std::string_view replyChars) {
+    field->setText(bytesToQString(shownText(replyChars)));
+}
+
+void showOutput(const output::OutputSettings& settings, QComboBox* channel, QLineEdit* fourMilliamp,
+                QLineEdit* twentyMilliamp) {
+    if (settings.channel) selectItem(channel, *settings.channel);
+    showField(fourMilliamp, settings.fourMilliamp);
+    showField(twentyMilliamp, settings.twentyMilliamp);
+}
+
+}  // namespace
+
+OutputTab::OutputTab(Engine& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), ui_(std::make_unique<Ui::OutputTab>()) {
+    ui_->setupUi(this);
+    for (QComboBox* list : {ui_->IACH, ui_->IBCH}) {
+        list->setCurrentIndex(-1);
+        list->setEditText(kChannelStartText);
+    }
+
+    connect(ui_->Button34, &QPushButton::clicked, this, &OutputTab::Button34Click);
+    connect(ui_->Button36, &QPushButton::clicked, this, &OutputTab::Button36Click);
+    connect(ui_->Button38, &QPushButton::clicked, this, &OutputTab::Button38Click);
+    connect(ui_->Button37, &QPushButton::clicked, this, &OutputTab::Button37Click);
+
+    engine_.registerRequest(kCalibrationQuery, {ShowForm::Text, [this] { parseCalibrationReply(); },
+                                                AfterParse::StaysPending});
+    engine_.registerRequest(kPresentValuesQuery, {ShowForm::Text, [this] { parsePresentValues(); },
+                                                  AfterParse::StaysPending});
+}
+
+OutputTab::~OutputTab() = default;
+
+void OutputTab::Button34Click() {
+    sendCalibration(output::Output::A, ui_->IACH, ui_->IA4MA, ui_->IA20MA);
+}
+
+void OutputTab::Button36Click() {
+    sendCalibration(output::Output::B, ui_->IBCH, ui_->IB4MA, ui_->IB20MA);
+}
+
+void OutputTab::sendCalibration(output::Output output, const QComboBox* channel,
+                                const QLineEdit* fourMilliamp, const QLineEdit* twentyMilliamp) {
+    // A factory command awaits no reply of its own: the pending request and its time-out stay as
+    // they are, and the command is shown before the reply field is emptied.
+    guarded(engine_.messages(), [&] {
+        const output::CalibrationCommand command = output::calibrationCommand(
+            output, channel->currentIndex(), toUtf8(fourMilliamp->text()),
+            toUtf8(twentyMilliamp->text()));
+        if (!command.refusal.empty()) {
+            engine_.messages().message(command.refusal);
+            return;
+        }
+        engine_.showAndWrite(std::span(reinterpret_cast<const std::uint8_t*>(command.text.data()),
+                                       command.text.size()),
+                             ShowForm::Text);
+        engine_.clearReplyView();
+    });
+}
+
+void OutputTab::Button38Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        engine_.sendText(output::kCalibrationQuery, kCalibrationQuery, TimeoutKind::Query);
+    });
+}
+
+void OutputTab::Button37Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        engine_.sendText(output::kPresentValuesQuery, kPresentValuesQuery, TimeoutKind::Query);
+    });
+}
+
+void OutputTab::parseCalibrationReply() {
+    // Output A is filled before output B; a channel that is not a digit stops the parse there.
+    const output::CalibrationReply reply = output::parseCalibrationReply(engine_.replyText());
+    if (reply.a) showOutput(*reply.a, ui_->IACH, ui_->IA4MA, ui_->IA20MA);
+    if (reply.b) showOutput(*reply.b, ui_->IBCH, ui_->IB4MA, ui_->IB20MA);
+    if (!reply.channelError.empty()) throw UserError(reply.channelError);
+}
+
+void OutputTab::parsePresentValues() {
+    const output::PresentValues values = output::parsePresentValues(engine_.replyText());
+    if (values.a) showField(ui_->Edit2, *values.a);
+    if (values.b) showField(ui_->Edit3, *values.b);
+}
+
+}  // namespace kt730
