@@ -1,0 +1,79 @@
+#include "modbusmap/custom_hart_group.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+#include <utility>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "link/hex_input.h"
+#include "link/qt_text.h"
+#include "link/send_area_writer.h"
+#include "modbusmap/device_commands.h"
+#include "modbusmap/parse_format_group.h"
+#include "modbusmap/place_group.h"
+#include "ui_custom_hart_group.h"
+
+namespace kt730::modbusmap {
+
+CustomHartGroup::CustomHartGroup(Engine& engine, std::function<int()> device, QWidget* parent)
+    : QGroupBox(parent),
+      engine_(engine),
+      device_(std::move(device)),
+      ui_(std::make_unique<Ui::CustomHartGroup>()) {
+    ui_->setupUi(this);
+    // Hidden for other meter types, the group keeps its place, so the groups around it stay put.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    parseFormat_ = new ParseFormatGroup(engine_, device_, this);
+    placeGroup(ui_->customGrid, ui_->parseFormatPlace, parseFormat_);
+    // The read commands start blank until the parameter query fills them.
+    clearSettings(false);
+    targets_.list(DeviceControl::ComboBox28, ui_->ComboBox28)
+        .field(DeviceControl::Edit4, ui_->Edit4)
+        .list(DeviceControl::ComboBox29, ui_->ComboBox29)
+        .field(DeviceControl::Edit5, ui_->Edit5);
+    connect(ui_->Button17, &QPushButton::clicked, this, &CustomHartGroup::Button17Click);
+    connect(ui_->Button18, &QPushButton::clicked, this, &CustomHartGroup::Button18Click);
+}
+
+CustomHartGroup::~CustomHartGroup() = default;
+
+void CustomHartGroup::Button17Click() { sendReadCommand(1, ui_->ComboBox28, ui_->Edit4); }
+
+void CustomHartGroup::Button18Click() { sendReadCommand(2, ui_->ComboBox29, ui_->Edit5); }
+
+void CustomHartGroup::sendReadCommand(int command, const QComboBox* enable,
+                                      const QLineEdit* bytes) {
+    guarded(engine_.messages(), [&] {
+        engine_.clearBuffers();
+        const HexInput input = parseHexBytes(toUtf8(bytes->text()), kReadCommandByteLimit);
+        if (!input.message.empty()) {
+            engine_.messages().message(input.message);
+            return;
+        }
+        const std::string text =
+            readCommandSet(device_(), command, enable->currentIndex(), input.bytes);
+        // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
+        SendAreaWriter w(engine_.sendArea());
+        w.put(text);
+        engine_.sendCommand(w.length(), ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
+    });
+}
+
+void CustomHartGroup::clearSettings(bool addressBits) {
+    ui_->ComboBox28->setCurrentIndex(-1);
+    ui_->ComboBox29->setCurrentIndex(-1);
+    ui_->Edit4->clear();
+    ui_->Edit5->clear();
+    parseFormat_->clearRows(addressBits);
+}
+
+bool CustomHartGroup::showReply(const ReplyStep& step) {
+    return targets_.show(step) || parseFormat_->showReply(step);
+}
+
+}  // namespace kt730::modbusmap

@@ -1,0 +1,85 @@
+#include "modbusmap/device_slot_group.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "link/qt_text.h"
+#include "modbusmap/device_commands.h"
+#include "modbusmap/place_group.h"
+#include "modbusmap/register_map_row.h"
+#include "tabkit/fields.h"
+#include "ui_device_slot_group.h"
+
+namespace kt730::modbusmap {
+
+namespace {
+// The master role list shows this with no item selected until a choice or a reply.
+const char* const kRoleStartText = "Master Device";
+}  // namespace
+
+DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
+    : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::DeviceSlotGroup>()) {
+    ui_->setupUi(this);
+    registerMap_ = new RegisterMapRow(
+        engine_, [this] { return device(); }, this);
+    placeGroup(ui_->slotColumn, ui_->registerMapPlace, registerMap_);
+
+    // Start state: the enable list and the clear time are blank until the parameter query fills
+    // them; the master role shows a text without a selection, so "Set" sends "no selection".
+    ui_->ComboBox6->setCurrentIndex(-1);
+    ui_->Edit1->clear();
+    ui_->ComboBox16->setCurrentIndex(-1);
+    ui_->ComboBox16->setEditText(QString::fromLatin1(kRoleStartText));
+
+    targets_.list(DeviceControl::ComboBox6, ui_->ComboBox6)
+        .list(DeviceControl::ComboBox16, ui_->ComboBox16)
+        .list(DeviceControl::ComboBox17, ui_->ComboBox17)
+        .list(DeviceControl::ComboBox34, ui_->ComboBox34)
+        .field(DeviceControl::Edit1, ui_->Edit1);
+
+    connect(ui_->Button10, &QPushButton::clicked, this, &DeviceSlotGroup::Button10Click);
+    connect(ui_->ComboBox41, &QComboBox::activated, this, &DeviceSlotGroup::deviceChosen);
+    connect(ui_->ComboBox17, &QComboBox::activated, this, &DeviceSlotGroup::meterTypeChosen);
+}
+
+DeviceSlotGroup::~DeviceSlotGroup() = default;
+
+void DeviceSlotGroup::Button10Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        const std::string clearTime = toUtf8(ui_->Edit1->text());
+        const std::string command = deviceParameterSet({
+            .device = device(),
+            .enable = ui_->ComboBox6->currentIndex(),
+            .role = ui_->ComboBox16->currentIndex(),
+            .meterType = ui_->ComboBox17->currentIndex(),
+            .preamble = ui_->ComboBox34->currentIndex(),
+            .clearTime = clearTime,
+        });
+        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
+    });
+}
+
+int DeviceSlotGroup::device() const { return ui_->ComboBox41->currentIndex(); }
+
+void DeviceSlotGroup::selectDevice(int index) { selectItem(ui_->ComboBox41, index); }
+
+int DeviceSlotGroup::meterType() const { return ui_->ComboBox17->currentIndex(); }
+
+void DeviceSlotGroup::clearParameters() {
+    for (QComboBox* list : {ui_->ComboBox6, ui_->ComboBox17, ui_->ComboBox16, ui_->ComboBox34}) {
+        list->setCurrentIndex(-1);
+    }
+    registerMap_->clearFormats();
+    ui_->Edit1->clear();
+}
+
+bool DeviceSlotGroup::showReply(const ReplyStep& step) {
+    return targets_.show(step) || registerMap_->showReply(step);
+}
+
+}  // namespace kt730::modbusmap

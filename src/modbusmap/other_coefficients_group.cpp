@@ -1,0 +1,37 @@
+#include "modbusmap/other_coefficients_group.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "link/qt_text.h"
+#include "modbusmap/device_commands.h"
+#include "ui_other_coefficients_group.h"
+
+namespace kt730::modbusmap {
+
+OtherCoefficientsGroup::OtherCoefficientsGroup(Engine& engine, QWidget* parent)
+    : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::OtherCoefficientsGroup>()) {
+    ui_->setupUi(this);
+    targets_.field(DeviceControl::xishu2, ui_->xishu2)
+        .field(DeviceControl::xishu3, ui_->xishu3)
+        .field(DeviceControl::xishu4, ui_->xishu4);
+    connect(ui_->Button19, &QPushButton::clicked, this, &OtherCoefficientsGroup::Button19Click);
+}
+
+OtherCoefficientsGroup::~OtherCoefficientsGroup() = default;
+
+void OtherCoefficientsGroup::Button19Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        const std::string second = toUtf8(ui_->xishu2->text());
+        const std::string third = toUtf8(ui_->xishu3->text());
+        const std::string fourth = toUtf8(ui_->xishu4->text());
+        engine_.sendText(otherCoefficientsSet({second, third, fourth}), kSetRequest,
+                         TimeoutKind::SetOrHart);
+    });
+}
+
+}  // namespace kt730::modbusmap

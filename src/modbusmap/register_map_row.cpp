@@ -1,0 +1,67 @@
+#include "modbusmap/register_map_row.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <utility>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "modbusmap/device_commands.h"
+#include "ui_register_map_row.h"
+
+namespace kt730::modbusmap {
+
+RegisterMapRow::RegisterMapRow(Engine& engine, std::function<int()> device, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      device_(std::move(device)),
+      ui_(std::make_unique<Ui::RegisterMapRow>()) {
+    ui_->setupUi(this);
+    // The formats start blank: the parameter query fills them from the module.
+    clearFormats();
+    targets_.list(DeviceControl::FAMOUT1, ui_->FAMOUT1)
+        .list(DeviceControl::FAMOUT3, ui_->FAMOUT3)
+        .list(DeviceControl::FAMOUT5, ui_->FAMOUT5)
+        .list(DeviceControl::FAMOUT7, ui_->FAMOUT7)
+        .list(DeviceControl::FAMOUT9, ui_->FAMOUT9);
+    connect(ui_->Button21, &QPushButton::clicked, this, &RegisterMapRow::Button21Click);
+}
+
+RegisterMapRow::~RegisterMapRow() = default;
+
+void RegisterMapRow::Button21Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        const std::string command =
+            valueFormatSet(device_(), {ui_->FAMOUT1->currentIndex(), ui_->FAMOUT3->currentIndex(),
+                                       ui_->FAMOUT5->currentIndex(), ui_->FAMOUT7->currentIndex(),
+                                       ui_->FAMOUT9->currentIndex()});
+        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
+    });
+}
+
+void RegisterMapRow::showRegisters(const std::array<std::string, 5>& registers) {
+    const std::array<QLabel*, 5> labels = {ui_->Label19, ui_->Label24, ui_->Label27, ui_->Label28,
+                                           ui_->Label29};
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        labels[k]->setText(QString::fromStdString(registers[k]));
+    }
+}
+
+void RegisterMapRow::clearFormats() {
+    for (QComboBox* list : {ui_->FAMOUT1, ui_->FAMOUT3, ui_->FAMOUT5, ui_->FAMOUT7, ui_->FAMOUT9}) {
+        list->setCurrentIndex(-1);
+    }
+}
+
+void RegisterMapRow::showTimeoutCaption(const QString& caption) { ui_->Label68->setText(caption); }
+
+void RegisterMapRow::showHartVariable(int variable, const QString& text) {
+    const std::array<QLabel*, 4> labels = {ui_->HLabel2, ui_->HLabel3, ui_->HLabel4, ui_->HLabel5};
+    if (variable >= 1 && variable <= 4) {
+        labels[static_cast<std::size_t>(variable - 1)]->setText(text);
+    }
+}
+
+}  // namespace kt730::modbusmap

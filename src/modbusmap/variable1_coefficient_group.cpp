@@ -1,0 +1,42 @@
+#include "modbusmap/variable1_coefficient_group.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+
+#include "link/command_text.h"
+#include "link/guard.h"
+#include "link/qt_text.h"
+#include "modbusmap/device_commands.h"
+#include "ui_variable1_coefficient_group.h"
+
+namespace kt730::modbusmap {
+
+namespace {
+// The mode list shows its first item's text with no item selected until a choice or a reply.
+const char* const kModeStartText = "0 Close";
+}  // namespace
+
+Variable1CoefficientGroup::Variable1CoefficientGroup(Engine& engine, QWidget* parent)
+    : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::Variable1CoefficientGroup>()) {
+    ui_->setupUi(this);
+    ui_->ComboBox18->setCurrentIndex(-1);
+    ui_->ComboBox18->setEditText(QString::fromLatin1(kModeStartText));
+    targets_.list(DeviceControl::ComboBox18, ui_->ComboBox18)
+        .field(DeviceControl::Beilv, ui_->Beilv);
+    connect(ui_->Button2, &QPushButton::clicked, this, &Variable1CoefficientGroup::Button2Click);
+}
+
+Variable1CoefficientGroup::~Variable1CoefficientGroup() = default;
+
+void Variable1CoefficientGroup::Button2Click() {
+    guarded(engine_.messages(), [this] {
+        engine_.clearBuffers();
+        const std::string command =
+            variable1CoefficientSet(ui_->ComboBox18->currentIndex(), toUtf8(ui_->Beilv->text()));
+        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
+    });
+}
+
+}  // namespace kt730::modbusmap
