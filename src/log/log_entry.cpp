@@ -1,0 +1,139 @@
+#include "log/log_entry.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace kt730::sessionlog {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kLastPrintable = 0x7E;
+constexpr int kMillisPerSecond = 1000;
+constexpr int kTmBaseYear = 1900;
+// Room for a date and time stamp with any int fields, so nothing is ever cut.
+constexpr std::size_t kStampBufferSize = 96;
+
+std::string_view mark(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::Sent:
+            return "TX";
+        case EntryKind::Received:
+            return "RX";
+        case EntryKind::NotSent:
+        case EntryKind::Event:
+            break;
+    }
+    return "--";
+}
+
+// "7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|", or "0 bytes" for nothing.
+void appendBytes(std::string& out, std::span<const std::uint8_t> bytes) {
+    out += std::to_string(bytes.size());
+    out += bytes.size() == 1 ? " byte" : " bytes";
+    if (bytes.empty()) return;
+    out += ':';
+    for (const std::uint8_t b : bytes) {
+        out += ' ';
+        out += kHexDigits[b >> 4];
+        out += kHexDigits[b & 0x0F];
+    }
+    out += " |";
+    for (const std::uint8_t b : bytes) {
+        out += (b >= kFirstPrintable && b <= kLastPrintable) ? static_cast<char>(b) : '.';
+    }
+    out += '|';
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < kFirstPrintable || u == kLastPrintable + 1) {
+            out += "\\x";
+            out += kHexDigits[u >> 4];
+            out += kHexDigits[u & 0x0F];
+        } else {
+            out += c;  // printable ASCII, and UTF-8 as it is
+        }
+    }
+}
+
+}  // namespace
+
+LocalTime localTimeNow() {
+    const auto now = std::chrono::system_clock::now();
+    const auto sinceEpoch = now.time_since_epoch();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() %
+                        kMillisPerSecond;
+    return LocalTime{local.tm_year + kTmBaseYear,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     static_cast<int>(millis)};
+}
+
+std::string timeOfDayText(const LocalTime& t) {
+    std::array<char, kStampBufferSize> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
+                  t.millisecond);
+    return buffer.data();
+}
+
+LogEntry bytesEntry(const LocalTime& time, EntryKind kind, std::span<const std::uint8_t> bytes) {
+    return LogEntry{time, kind, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}};
+}
+
+LogEntry eventEntry(const LocalTime& time, std::string_view text) {
+    return LogEntry{time, EntryKind::Event, {}, std::string(text)};
+}
+
+std::string entryText(const LogEntry& entry) {
+    const LocalTime& t = entry.time;
+    std::string out;
+    out.reserve(sizeof "2024-08-20 14:03:07.123 -- not sent, port closed: 2048 bytes: " +
+                entry.bytes.size() * 4 + entry.text.size());
+    std::array<char, kStampBufferSize> stamp{};
+    std::snprintf(stamp.data(), stamp.size(), "%04d-%02d-%02d %02d:%02d:%02d.%03d ", t.year,
+                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    out += stamp.data();
+    out += mark(entry.kind);
+    out += ' ';
+    switch (entry.kind) {
+        case EntryKind::Sent:
+        case EntryKind::Received:
+            appendBytes(out, entry.bytes);
+            break;
+        case EntryKind::NotSent:
+            out += "not sent, port closed: ";
+            appendBytes(out, entry.bytes);
+            break;
+        case EntryKind::Event:
+            appendEscaped(out, entry.text);
+            break;
+    }
+    return out;
+}
+
+std::string portSettingsText(const PortSettings& settings) {
+    const char parity = settings.parity == Parity::Odd    ? 'O'
+                        : settings.parity == Parity::Even ? 'E'
+                                                          : 'N';
+    return settings.name + " \u00B7 " + std::to_string(settings.baudRate) + " 8" + parity + "1";
+}
+
+}  // namespace kt730::sessionlog
