@@ -40,8 +40,9 @@ constexpr double kFixedWaitsMs = 100 + 300 + 300;
 double cpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    const auto us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000L + u.ru_utime.tv_usec +
+                    u.ru_stime.tv_usec;
+    return static_cast<double>(us) / 1e3;
 }
 
 // Runs the event loop for `ms` milliseconds.
