@@ -1,17 +1,51 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# each for SECONDS (default 60). Usage: fuzz/run.sh [SECONDS]
+# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer and runs each
+# for SECONDS (default 60) on its corpus, fuzz/corpus/<target>/ (kept as it is; what a run adds
+# goes to <build>/fuzz-corpus/<target>/). A finding (crash, sanitizer report, time-out, memory
+# blow-up) fails the run and leaves its input in <build>/fuzz-findings/.
+# Build directory: build-asan (or KT730_SANITIZE_DIR), shared with scripts/sanitize.sh.
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g -O1"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DKT730_BUILD_FUZZ=ON -DKT730_BUILD_SIM=OFF \
-  -DKT730_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_hex_input fuzz_number_text fuzz_replies
-for target in fuzz_hex_input fuzz_number_text fuzz_replies; do
-  mkdir -p "build-fuzz/corpus/$target"
+shift || true
+dir=${KT730_SANITIZE_DIR:-build-asan}
+
+# The longest input each target is given: typed texts are short, a reply block is up to 2048
+# bytes (the receive path's pieces reach it), a request to the simulator up to 4096.
+declare -A max_len=(
+  [fuzz_hex_input]=256 [fuzz_int_text]=128 [fuzz_number_text]=64 [fuzz_ieee754_input]=256
+  [fuzz_sim_module]=4096 [fuzz_receive_path]=4096
+)
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_hex_input fuzz_int_text fuzz_number_text fuzz_ieee754_input
+                               fuzz_sim_module fuzz_receive_path)
+
+scripts/setup.sh
+scripts/sanitized_cmake.sh "$dir"
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+source scripts/sanitizer_env.sh
+# libFuzzer reports leaks itself, per input; the window keeps its Qt objects for the whole run.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+
+failed=()
+for target in "${targets[@]}"; do
+  work="$dir/fuzz-corpus/$target"
+  findings="$dir/fuzz-findings"
+  mkdir -p "$work" "$findings"
   echo "== $target ($seconds s)"
-  ASAN_OPTIONS=detect_leaks=0 "build-fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=600 \
-    "build-fuzz/corpus/$target" 2>&1 | tail -n 2
+  log="$dir/fuzz-findings/$target.log"
+  if "$dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+      "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" || tail -n 3 "$log"
+  else
+    tail -n 40 "$log"
+    echo "!! $target: a finding; input and log in $findings/"
+    failed+=("$target")
+  fi
 done
+if ((${#failed[@]})); then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
