@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgtest-dev
           xvfb xauth mbpoll procps desktop-file-utils appstream lintian man-db)
+# The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
+# (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
+packages+=(clang libclang-rt-14-dev llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
