@@ -1,26 +1,127 @@
 #include "link/qt_serial_port.h"
 
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QTimer>
 #include <utility>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+#endif
 
 namespace kt730 {
 
-inline constexpr const char* kOpenErrorHeading = "Error opening serial port";
+namespace {
+
+#ifdef __linux__
+// Device numbers of pseudo-terminal slaves: the Unix 98 ones (/dev/pts/N) and the old BSD ones.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+constexpr unsigned kBsdPtySlaveMajor = 3;
+#endif
+
+// The device a port name opens, as QSerialPort finds it: a path as it stands, a bare name
+// ("ttyUSB0") in /dev. On Windows the name itself ("COM3").
+QString devicePath(const QString& name) {
+#ifdef _WIN32
+    return name;
+#else
+    if (name.startsWith('/') || name.startsWith(QStringLiteral("./")) ||
+        name.startsWith(QStringLiteral("../"))) {
+        return name;
+    }
+    return QStringLiteral("/dev/") + name;
+#endif
+}
+
+// A pseudo-terminal has no wire, so no parity bit and no modem lines to keep.
+bool isVirtualPort(const QString& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    const QString device = QFileInfo(path).canonicalFilePath();
+#ifdef __linux__
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        const unsigned major = ::major(st.st_rdev);
+        return (major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast) ||
+               major == kBsdPtySlaveMajor;
+    }
+    return false;
+#else
+    return device.startsWith(QStringLiteral("/dev/pts/")) ||
+           device.startsWith(QStringLiteral("/dev/ttys"));
+#endif
+#endif
+}
+
+OpenRefusal refusalOf(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return OpenRefusal::NotFound;
+        case QSerialPort::PermissionError:
+            return OpenRefusal::Permission;
+        default:
+            return OpenRefusal::Other;
+    }
+}
+
+std::string toStd(const QString& text) { return text.toStdString(); }
+
+#ifndef _WIN32
+// The group that owns the device, and whether the group database lists this account in it.
+struct DeviceGroup {
+    std::string name;
+    bool accountListed = false;
+};
+
+DeviceGroup deviceGroupOf(const QString& path) {
+    constexpr std::size_t kRecordBuffer = 16384;
+    DeviceGroup result;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return result;
+    std::vector<char> buffer(kRecordBuffer);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+        return result;
+    }
+    result.name = found->gr_name;
+    std::vector<char> accountBuffer(kRecordBuffer);
+    passwd account{};
+    passwd* me = nullptr;
+    if (::getpwuid_r(::getuid(), &account, accountBuffer.data(), accountBuffer.size(), &me) != 0 ||
+        me == nullptr) {
+        return result;
+    }
+    if (me->pw_gid == st.st_gid) result.accountListed = true;
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (std::string_view(*member) == me->pw_name) result.accountListed = true;
+    }
+    return result;
+}
+#endif
+
+}  // namespace
 
 QtSerialPort::QtSerialPort()
     : cutter_(clock_, [this](std::span<const std::uint8_t> block) {
           if (handler_) handler_(block);
       }) {
     setObjectName(QStringLiteral("Comm1"));
-    // A device that goes away (an adapter pulled out) is closed underneath so the line is not
-    // polled in vain; the window keeps its open state and later commands end in time-outs.
-    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError && port_.isOpen()) {
-            port_.close();
-            cutter_.reset();
-        }
-    });
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     connect(&port_, &QSerialPort::readyRead, this, [this] {
         const QByteArray bytes = port_.readAll();
+        if (bytes.isEmpty()) return;
+        readErrors_ = 0;
         cutter_.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                static_cast<std::size_t>(bytes.size())));
     });
@@ -29,38 +130,105 @@ QtSerialPort::QtSerialPort()
 std::optional<std::string> QtSerialPort::open(const PortSettings& settings) {
     close();
     const QString name = QString::fromStdString(settings.name);
-    auto failure = [&](const QString& why) {
-        return (QString(kOpenErrorHeading) + "\n\n" + name + ": " + why).toStdString();
+    const auto failure = [&](const QString& why) {
+        return openErrorMessage({settings.name, toStd(why), OpenProblem::Other, {}, false, {}});
     };
-    if (name.trimmed().isEmpty()) return failure("no port name given");
-    if (settings.baudRate <= 0)
-        return failure(QString("invalid baud rate %1").arg(settings.baudRate));
-    // A name with a path opens that device; a bare name ("ttyUSB0", "COM3") is looked up in /dev.
-    port_.setPortName(name);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        const QString why = port_.errorString();
-        port_.close();
-        return failure(why);
+    if (name.trimmed().isEmpty()) return failure(QStringLiteral("no port name given"));
+    if (settings.baudRate <= 0) {
+        return failure(QStringLiteral("invalid baud rate %1").arg(settings.baudRate));
     }
     const QSerialPort::Parity parity = settings.parity == Parity::Odd    ? QSerialPort::OddParity
                                        : settings.parity == Parity::Even ? QSerialPort::EvenParity
                                                                          : QSerialPort::NoParity;
-    const bool configured = port_.setBaudRate(settings.baudRate) &&
-                            port_.setDataBits(QSerialPort::Data8) && port_.setParity(parity) &&
-                            port_.setStopBits(QSerialPort::OneStop) &&
-                            port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (!configured) {
-        const QString why = port_.errorString();
+    // Every line setting is in place before the port opens, where QSerialPort applies them, so
+    // no setting of an earlier session reaches the line.
+    port_.setPortName(name);
+    port_.setBaudRate(settings.baudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(parity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    const QString path = devicePath(name);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        return openFailure(settings.name, path, refusalOf(port_.error()), port_.errorString());
+    }
+    // Bytes that came in before the port was opened answer nothing that this session asked.
+    port_.clear();
+
+    // Opening does not read the settings back; setting them again on the open port does, so a
+    // real port that refuses one is reported. A virtual port has no parity bit to keep.
+    const auto refused = [&](const QString& what) {
+        const QString why = port_.errorString() + QStringLiteral(" (the port refused ") + what +
+                            QStringLiteral(")");
         port_.close();
         return failure(why);
+    };
+    if (!port_.setBaudRate(settings.baudRate)) {
+        return refused(QStringLiteral("%1 baud").arg(settings.baudRate));
+    }
+    if (!port_.setParity(parity)) {
+        if (!isVirtualPort(path)) return refused(QStringLiteral("the parity"));
     }
     port_.clearError();
+    path_ = path;
+    readErrors_ = 0;
     return std::nullopt;
+}
+
+std::string QtSerialPort::openFailure(const std::string& name, const QString& path,
+                                      OpenRefusal refusal, const QString& reason) const {
+    OpenFailure f;
+    f.portName = name;
+    f.reason = toStd(reason);
+#ifdef _WIN32
+    f.problem = classifyOpenFailure(refusal, true, refusal != OpenRefusal::Permission);
+#else
+    const QByteArray device = QFile::encodeName(path);
+    const bool exists = QFileInfo::exists(path);
+    const bool readWrite = ::access(device.constData(), R_OK | W_OK) == 0;
+    f.problem = classifyOpenFailure(refusal, exists, readWrite);
+    if (f.problem == OpenProblem::PermissionDenied) {
+        const DeviceGroup group = deviceGroupOf(path);
+        f.deviceGroup = group.name;
+        f.accountListedInGroup = group.accountListed;
+    }
+#endif
+    if (f.problem == OpenProblem::NoSuchDevice) {
+        const std::vector<PortInfo> ports = availablePorts();
+        for (const PortListItem& item : portListItems(ports, PortNaming::DevicePaths)) {
+            f.presentPorts.push_back(item.text);
+        }
+    }
+    return openErrorMessage(f);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (!port_.isOpen() || lossAnnounced_) return;
+    bool gone = error == QSerialPort::ResourceError;
+    if (error == QSerialPort::ReadError) gone = ++readErrors_ >= kReadErrorLimit;
+#ifndef _WIN32
+    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError) {
+        gone = gone || !QFileInfo::exists(path_);
+    }
+#endif
+    if (gone) deviceLost(port_.errorString());
+}
+
+// The handle is closed outside QSerialPort's own notification, which is still on the stack here.
+void QtSerialPort::deviceLost(const QString& reason) {
+    lossAnnounced_ = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!lossAnnounced_ || !port_.isOpen()) return;
+        close();
+        if (disconnectHandler_) disconnectHandler_(toStd(reason));
+    });
 }
 
 void QtSerialPort::close() {
     if (port_.isOpen()) port_.close();
     cutter_.reset();
+    path_.clear();
+    lossAnnounced_ = false;
 }
 
 bool QtSerialPort::isOpen() const { return port_.isOpen(); }
@@ -80,5 +248,28 @@ void QtSerialPort::setRts(bool on) {
 }
 
 void QtSerialPort::setBlockHandler(BlockHandler handler) { handler_ = std::move(handler); }
+
+void QtSerialPort::setDisconnectHandler(DisconnectHandler handler) {
+    disconnectHandler_ = std::move(handler);
+}
+
+std::vector<PortInfo> QtSerialPort::availablePorts() const {
+    std::vector<PortInfo> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        PortInfo port;
+#ifdef _WIN32
+        port.location = toStd(info.portName());
+#else
+        port.location = toStd(info.systemLocation());
+#endif
+        port.description = toStd(info.description());
+        port.manufacturer = toStd(info.manufacturer());
+        port.serialNumber = toStd(info.serialNumber());
+        if (info.hasVendorIdentifier()) port.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier()) port.productId = info.productIdentifier();
+        ports.push_back(std::move(port));
+    }
+    return ports;
+}
 
 }  // namespace kt730

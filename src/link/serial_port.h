@@ -5,6 +5,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "link/port_list.h"
 
 namespace kt730 {
 
@@ -20,6 +23,7 @@ struct PortSettings {
 class SerialPort {
   public:
     using BlockHandler = std::function<void(std::span<const std::uint8_t>)>;
+    using DisconnectHandler = std::function<void(const std::string& reason)>;
 
     virtual ~SerialPort() = default;
     // Opens the port; gives the error text to show when it cannot be opened.
@@ -33,6 +37,12 @@ class SerialPort {
     virtual void setRts(bool on) = 0;
     // Each received block reaches `handler` once, on the UI thread.
     virtual void setBlockHandler(BlockHandler handler) = 0;
+    // Called once, on the UI thread, when the open port's device goes away (an adapter pulled
+    // out), with the system's reason; the port is closed by then and no block follows.
+    virtual void setDisconnectHandler(DisconnectHandler handler) = 0;
+    // The serial devices present now. A device that is not listed (a pseudo-terminal) still opens
+    // by its path.
+    virtual std::vector<PortInfo> availablePorts() const = 0;
 };
 
 }  // namespace kt730

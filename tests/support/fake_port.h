@@ -33,11 +33,23 @@ class FakePort : public SerialPort {
     void setDtr(bool on) override { dtr = on; }
     void setRts(bool on) override { rts = on; }
     void setBlockHandler(BlockHandler handler) override { handler_ = std::move(handler); }
+    void setDisconnectHandler(DisconnectHandler handler) override {
+        disconnectHandler_ = std::move(handler);
+    }
+    std::vector<PortInfo> availablePorts() const override {
+        ++listings;
+        return ports;
+    }
 
     void deliver(std::string_view bytes) {
         handler_(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
     void deliver(std::span<const std::uint8_t> bytes) { handler_(bytes); }
+    // The device goes away while open, as a pulled adapter does: closed, then announced.
+    void pullOut(const std::string& reason = "Input/output error") {
+        opened = false;
+        if (disconnectHandler_) disconnectHandler_(reason);
+    }
 
     std::string lastWriteText() const {
         return writes.empty() ? std::string()
@@ -52,9 +64,12 @@ class FakePort : public SerialPort {
     std::optional<bool> dtr;
     std::optional<bool> rts;
     std::vector<std::vector<std::uint8_t>> writes;
+    std::vector<PortInfo> ports;  // what the enumeration reports
+    mutable int listings = 0;     // how often the ports were enumerated
 
   private:
     BlockHandler handler_;
+    DisconnectHandler disconnectHandler_;
 };
 
 // Records the modal messages and error boxes instead of showing them.

@@ -52,6 +52,23 @@ class PtyPair {
         }
         return got;
     }
+    // The line speed the other end has set, in baud; 0 when it cannot be read.
+    int baudRate() const {
+        termios tio{};
+        if (tcgetattr(master_, &tio) != 0) return 0;
+        switch (cfgetospeed(&tio)) {
+            case B9600:
+                return 9600;
+            case B19200:
+                return 19200;
+            case B38400:
+                return 38400;
+            case B115200:
+                return 115200;
+            default:
+                return 0;
+        }
+    }
     void write(const std::string& bytes) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         (void)n;
