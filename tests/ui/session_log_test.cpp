@@ -1,0 +1,329 @@
+// The session log, its pane and the status bar on the real window, with the fake port and the
+// manual clock: what is written and received, port changes, time-outs and message boxes, each as
+// it happens, while the module's own controls, bytes and messages stay exactly as they were.
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <set>
+
+#include "link/engine.h"
+#include "log/log_file.h"
+#include "log/log_pane.h"
+#include "log/remembered_settings.h"
+#include "support/window_fixture.h"
+
+using kt730::testing::WindowFixture;
+
+namespace {
+
+const QRegularExpression kStamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+
+// A line without its time stamp; a line without one comes back marked.
+QString unstamped(const QString& line) {
+    const QRegularExpressionMatch stamp = kStamp.match(line);
+    return stamp.hasMatch() ? line.mid(stamp.capturedLength()) : "NO TIME STAMP: " + line;
+}
+
+// The session log as the window keeps it.
+QStringList logLines(WindowFixture& f) {
+    QStringList lines;
+    for (const kt730::sessionlog::LogEntry& entry : f.window.sessionLog().entries()) {
+        lines << unstamped(QString::fromStdString(kt730::sessionlog::entryText(entry)));
+    }
+    return lines;
+}
+
+QPlainTextEdit* paneText(WindowFixture& f) { return f.get<QPlainTextEdit>("sessionLogText"); }
+
+// The session log as the pane shows it.
+QStringList paneLines(WindowFixture& f) {
+    QStringList lines;
+    const QString text = paneText(f)->toPlainText();
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split('\n')) lines << unstamped(line);
+    return lines;
+}
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "NOT READABLE";
+}
+
+QString logText(WindowFixture& f) { return QString::fromStdString(f.window.sessionLog().text()); }
+
+bool busy(WindowFixture& f) { return !f.get<QProgressBar>("busyIndicator")->isHidden(); }
+QString waitStatus(WindowFixture& f) { return f.label("waitStatus")->text(); }
+
+// Settings in memory, as a test sets them up.
+class FakeSettingsStore : public kt730::sessionlog::SettingsStore {
+  public:
+    std::optional<std::string> read(std::string_view key) const override {
+        const auto found = values.find(std::string(key));
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    }
+    void write(std::string_view key, std::string_view value) override {
+        values[std::string(key)] = std::string(value);
+    }
+    std::map<std::string, std::string> values;
+};
+
+}  // namespace
+
+class SessionLogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startsHiddenWithAnIdleStatusBar() {
+        WindowFixture f;
+        QVERIFY(f.get<QWidget>("SessionLogPane")->isHidden());
+        QVERIFY(!f.get<QAbstractButton>("sessionLogToggle")->isChecked());
+        QCOMPARE(f.label("portStatus")->text(), QString("Port closed"));
+        QVERIFY(!busy(f));
+        QCOMPARE(waitStatus(f), QString());
+        QCOMPARE(f.label("lastReplyStatus")->text(), QString());
+        QVERIFY(f.window.sessionLog().entries().empty());
+    }
+
+    void queryAndReplyAreTwoEntriesInOrder() {
+        WindowFixture f;
+        f.click("Button6");  // Communication Query
+        f.reply("QV:KT730-T-B-2,V1.00");
+        const QStringList expected{
+            "TX 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|",
+            "RX 20 bytes: 51 56 3A 4B 54 37 33 30 2D 54 2D 42 2D 32 2C 56 31 2E 30 30 "
+            "|QV:KT730-T-B-2,V1.00|",
+        };
+        QCOMPARE(logLines(f), expected);
+        // Nothing else changed: the bytes on the line, the buffer fields, no message.
+        QCOMPARE(f.port.writes.size(), size_t(1));
+        QCOMPARE(f.written(), std::string("QQQ#QV#"));
+        QCOMPARE(f.sendBuffer(), QString("QQQ#QV#"));
+        QCOMPARE(f.receiveBuffer(), QString("QV:KT730-T-B-2,V1.00"));
+        QCOMPARE(f.messages.shown, std::vector<std::string>{});
+
+        // Logged while hidden, shown when the pane opens; then appended as it comes.
+        QVERIFY(paneLines(f).isEmpty());
+        f.click("sessionLogToggle");
+        QVERIFY(!f.get<QWidget>("SessionLogPane")->isHidden());
+        QCOMPARE(paneLines(f), expected);
+        f.click("Button6");
+        QCOMPARE(paneLines(f), expected + QStringList{expected[0]});
+        QCOMPARE(paneLines(f), logLines(f));
+    }
+
+    void timeOutAndItsMessageAreOneLineEach() {
+        WindowFixture f;
+        f.click("Button23");  // System Parameters
+        f.advance(3000);
+        QCOMPARE(logLines(f), (QStringList{
+                                  "TX 7 bytes: 51 51 51 23 51 58 23 |QQQ#QX#|",
+                                  "-- time-out: no reply to request 202 (parameter query)",
+                                  "-- message: Parameter Query Timeout!",
+                              }));
+        QCOMPARE(f.messages.shown, std::vector<std::string>{"Parameter Query Timeout!"});
+    }
+
+    void portChangesAndMessageBoxesAreLogged() {
+        WindowFixture f;
+        f.port.opened = false;
+        f.combo("SPREALCOM")->setEditText("/dev/pts/7");
+        f.combo("ComboBox11")->setEditText("fast");
+        f.click("Button1");  // a conversion error: nothing opens
+        f.combo("ComboBox11")->setEditText("19200");
+        f.combo("ComboBox10")->setCurrentIndex(2);
+        f.get<QAbstractButton>("CheckBox2")->setChecked(true);
+        f.click("Button1");
+        QCOMPARE(f.label("portStatus")->text(), QString("/dev/pts/7 \u00B7 19200 8E1 \u00B7 open"));
+        f.click("Button1");
+        QCOMPARE(f.label("portStatus")->text(),
+                 QString("/dev/pts/7 \u00B7 19200 8E1 \u00B7 closed"));
+        f.click("Button23");  // on a closed port: shown, not written
+        f.port.openError = "Error opening serial port\n\n/dev/pts/7: Permission denied";
+        f.click("Button1");
+        QCOMPARE(f.label("portStatus")->text(),
+                 QString("/dev/pts/7 \u00B7 19200 8E1 \u00B7 not opened"));
+        f.port.openError.reset();
+        f.click("Button1");
+        f.window.engine().armAutoClose();  // as an RS485 baud command does
+        f.advance(2000);
+
+        QCOMPARE(logLines(f),
+                 (QStringList{
+                     "-- error box: 'fast' is not a valid integer value.",
+                     "-- port opened: /dev/pts/7 \u00B7 19200 8E1, DTR on, RTS off",
+                     "-- port closed",
+                     "-- not sent, port closed: 7 bytes: 51 51 51 23 51 58 23 |QQQ#QX#|",
+                     "-- port not opened: /dev/pts/7 \u00B7 19200 8E1",
+                     "-- message: Error opening serial port\\n\\n/dev/pts/7: Permission denied",
+                     "-- port opened: /dev/pts/7 \u00B7 19200 8E1, DTR on, RTS off",
+                     "-- port closed (automatic close after an RS485 baud rate command)",
+                 }));
+        // The message boxes themselves are unchanged.
+        QCOMPARE(f.messages.shown,
+                 (std::vector<std::string>{
+                     "'fast' is not a valid integer value.",
+                     "Error opening serial port\n\n/dev/pts/7: Permission denied"}));
+    }
+
+    void disconnectIsOneLineAndShowsInTheStatusBar() {
+        WindowFixture f;
+        f.port.opened = false;
+        f.combo("SPREALCOM")->setEditText("/dev/ttyUSB0");
+        f.click("Button1");
+        f.click("Button6");
+        QVERIFY(busy(f));
+        f.window.announceDisconnect("Input/output error");
+        QVERIFY(!busy(f));  // no reply can come any more
+        QCOMPARE(logLines(f).last(), QString("-- port disconnected: Input/output error"));
+        QCOMPARE(f.label("portStatus")->text(),
+                 QString("/dev/ttyUSB0 \u00B7 9600 8N1 \u00B7 disconnected"));
+    }
+
+    void busyWhileARequestWaits() {
+        WindowFixture f;
+        f.click("Button23");
+        QVERIFY(busy(f));
+        QCOMPARE(waitStatus(f), QString("Waiting for reply: System Parameters (request 202)"));
+        f.port.deliver("QX:BA1:30");  // the reply ends the wait as it arrives
+        QVERIFY(!busy(f));
+        QCOMPARE(waitStatus(f), QString());
+        QVERIFY(QRegularExpression(R"(^Last reply: \d\d:\d\d:\d\d\.\d{3}$)")
+                    .match(f.label("lastReplyStatus")->text())
+                    .hasMatch());
+        f.advance(600);
+
+        f.click("Button6");
+        QCOMPARE(waitStatus(f), QString("Waiting for reply: Communication Query (request 201)"));
+        f.advance(2999);
+        QVERIFY(busy(f));
+        f.advance(1);  // the time-out
+        QVERIFY(!busy(f));
+        QCOMPARE(waitStatus(f), QString("No reply: Communication Query (request 201)"));
+        f.port.deliver("QV:");  // a late reply is still a reply
+        QCOMPARE(waitStatus(f), QString());
+        f.advance(600);
+
+        // A press that sends nothing leaves no caption behind for a request sent otherwise.
+        f.click("Button1");
+        QTest::mouseDClick(f.label("Label8"), Qt::LeftButton);  // the hidden command
+        QVERIFY(busy(f));
+        QCOMPARE(waitStatus(f), QString("Waiting for reply: request 200"));
+    }
+
+    void paneKeepsLoggingWhileHiddenAndCopiesClearsAndSaves() {
+        WindowFixture f;
+        f.click("Button6");
+        f.click("sessionLogToggle");
+        f.click("sessionLogToggle");
+        QVERIFY(f.get<QWidget>("SessionLogPane")->isHidden());
+        f.reply("QV:");  // hidden does not stop the logging
+        f.click("sessionLogToggle");
+        QCOMPARE(paneLines(f), (QStringList{"TX 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|",
+                                            "RX 3 bytes: 51 56 3A |QV:|"}));
+
+        f.click("sessionLogCopy");  // nothing selected: the whole log
+        QCOMPARE(QGuiApplication::clipboard()->text(), logText(f));
+        paneText(f)->selectAll();
+        f.click("sessionLogCopy");
+        QCOMPARE(QGuiApplication::clipboard()->text() + "\n", logText(f));
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto* pane = f.window.findChild<kt730::LogPane*>("SessionLogPane");
+        QVERIFY(pane != nullptr);
+        const QString saved = folder.filePath("saved.log");
+        QVERIFY(pane->saveTo(saved));
+        QCOMPARE(fileText(saved), logText(f));
+        QCOMPARE(fileText(saved).count('\n'), 2);
+
+        QVERIFY(!pane->saveTo(folder.filePath("no-such-folder/saved.log")));
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QVERIFY(QString::fromStdString(f.messages.shown[0])
+                    .startsWith("Cannot save the session log to " +
+                                folder.filePath("no-such-folder/saved.log") + ": "));
+        QVERIFY(logLines(f).last().startsWith("-- error box: Cannot save the session log to "));
+
+        f.click("sessionLogClear");
+        QVERIFY(f.window.sessionLog().entries().empty());
+        QCOMPARE(paneText(f)->toPlainText(), QString());
+        f.click("Button6");
+        QCOMPARE(paneLines(f), QStringList{"TX 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|"});
+    }
+
+    void paneHoldsAsManyLinesAsTheLog() {
+        WindowFixture f;
+        f.click("sessionLogToggle");
+        const std::size_t bound = f.window.sessionLog().bound();
+        QCOMPARE(paneText(f)->maximumBlockCount(), int(bound));
+        for (std::size_t i = 0; i <= bound; ++i) f.window.sessionRecorder().note(std::to_string(i));
+        QCOMPARE(f.window.sessionLog().size(), bound);
+        QCOMPARE(paneText(f)->blockCount(), int(bound));
+        QCOMPARE(paneLines(f).first(), QString("-- 1"));  // entry 0 dropped from both
+        QCOMPARE(paneLines(f).last(), "-- " + QString::number(bound));
+    }
+
+    void logFileGetsTheSameLines() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("session.log");
+        kt730::sessionlog::LogFile file(path.toStdString());
+        QVERIFY(file.isOpen());
+        WindowFixture f;
+        // As the program attaches its --log file.
+        f.window.sessionLog().addListener(
+            [&file](const std::string& line) { file.writeLine(line); });
+        f.click("Button6");
+        f.reply("QV:");
+        f.click("Button23");
+        f.advance(3000);
+        QCOMPARE(logLines(f).size(), 5);
+        QCOMPARE(fileText(path), logText(f));
+    }
+
+    void remembersThePortThatOpenedAndPresetsIt() {
+        FakeSettingsStore store;
+        const std::set<std::string> present{"/dev/ttyUSB0", "/dev/pts/9"};
+        const auto exists = [&present](const std::string& port) { return present.count(port) > 0; };
+        {
+            WindowFixture f;
+            f.port.opened = false;
+            kt730::sessionlog::PortMemory memory(store);
+            f.window.engine().observers().add(memory);
+            f.port.openError = "Error opening serial port\n\n/dev/ttyUSB1: No such file";
+            f.combo("SPREALCOM")->setEditText("/dev/ttyUSB1");
+            f.click("Button1");
+            QVERIFY(store.values.empty());  // only a port that opened is remembered
+            f.port.openError.reset();
+            f.combo("SPREALCOM")->setEditText("/dev/ttyUSB0");
+            f.click("Button1");
+            QCOMPARE(store.read(kt730::sessionlog::kRememberedPortKey),
+                     std::optional<std::string>("/dev/ttyUSB0"));
+            f.window.engine().observers().remove(memory);
+        }
+        struct Start {
+            std::string commandLine;
+            QString shown;
+        };
+        for (const Start& start : {Start{"", "/dev/ttyUSB0"}, Start{"/dev/pts/9", "/dev/pts/9"}}) {
+            WindowFixture f;
+            if (const auto port =
+                    kt730::sessionlog::portToPreset(start.commandLine, store, exists)) {
+                f.window.presetPortName(QString::fromStdString(*port));
+            }
+            QCOMPARE(f.combo("SPREALCOM")->currentText(), start.shown);
+            // Nothing else of the start state moves.
+            QCOMPARE(f.combo("ComboBox11")->currentText(), QString("9600"));
+            QCOMPARE(f.combo("ComboBox10")->currentText(), QString("None"));
+        }
+    }
+};
+
+QTEST_MAIN(SessionLogTest)
+#include "session_log_test.moc"
