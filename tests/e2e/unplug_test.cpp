@@ -1,0 +1,105 @@
+// The window when the open port's device goes away, on a real pseudo-terminal: one message, the
+// closed state, no time-out of the request that waited, and Open works again once it is back.
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/form1.h"
+#include "link/qt_clock.h"
+#include "link/qt_serial_port.h"
+#include "support/fake_port.h"
+#include "support/pty_pair.h"
+
+using kt730::testing::PtyPair;
+using kt730::testing::RecordingMessages;
+
+namespace {
+
+constexpr int kWait = 5000;  // ms for one exchange or one notice
+
+// What the window writes to `pty`: the window's writes go out from its event loop, which runs
+// while this waits.
+std::string written(PtyPair& pty, std::size_t count) {
+    constexpr int kPollMs = 10;
+    std::string got;
+    const bool complete = QTest::qWaitFor(
+        [&] {
+            got += pty.read(kPollMs, count - got.size());
+            return got.size() >= count;
+        },
+        kWait);
+    return complete ? got : got + " (incomplete)";
+}
+
+struct Session {
+    Session() : window(clock, port, messages) { window.show(); }
+    template <typename W>
+    W* get(const char* name) {
+        return window.findChild<W*>(QString::fromLatin1(name));
+    }
+    void click(const char* name) { get<QAbstractButton>(name)->click(); }
+    QString buttonText() { return get<QPushButton>("Button1")->text(); }
+    bool exchangeWorks(PtyPair& pty) {
+        click("Button6");
+        if (written(pty, 7) != "QQQ#QV#") return false;
+        pty.write("QV:6.0");
+        return QTest::qWaitFor(
+            [&] { return get<QPlainTextEdit>("Memo10")->toPlainText() == "QV:6.0"; }, kWait);
+    }
+
+    kt730::QtClock clock;
+    kt730::QtSerialPort port;
+    RecordingMessages messages;
+    kt730::Form1 window;
+};
+
+}  // namespace
+
+class UnplugTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The device is reached through a link, as /dev/serial/by-id/... names an adapter, so that it
+    // can come back under the same name after it was pulled out.
+    void aPulledDeviceClosesThePortWithOneMessageAndOpensAgainOnceBack() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath("usb-adapter");
+        auto pty = std::make_unique<PtyPair>();
+        QVERIFY2(pty->ok(), "no pseudo-terminal");
+        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        Session s;
+        s.window.presetPortName(link);
+        s.click("Button1");
+        QCOMPARE(s.buttonText(), QString("Close"));
+        s.click("Button6");  // the connection check waits for its reply
+        QCOMPARE(written(*pty, 7), std::string("QQQ#QV#"));
+
+        pty.reset();  // pulled out
+        const std::vector<std::string> expected{"The serial port " + link.toStdString() +
+                                                " was disconnected.\n\nThe port is closed. Plug "
+                                                "the adapter in again, then press Open."};
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, expected, kWait);
+        QCOMPARE(s.buttonText(), QString("Open"));
+        QVERIFY(!s.get<QPushButton>("Button6")->isEnabled());
+        QCOMPARE(int(s.window.engine().portOpen()), 0);
+        QVERIFY(!s.port.isOpen());  // the dead handle is closed: nothing reads it any more
+        QVERIFY(!s.window.engine().timer3().isEnabled());  // so no time-out can follow
+
+        pty = std::make_unique<PtyPair>();  // plugged in again
+        QVERIFY2(pty->ok(), "no pseudo-terminal");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        s.click("Button1");
+        QCOMPARE(s.buttonText(), QString("Close"));
+        QVERIFY(s.exchangeWorks(*pty));
+        QCOMPARE(s.messages.shown, expected);
+    }
+};
+
+QTEST_MAIN(UnplugTest)
+#include "unplug_test.moc"
