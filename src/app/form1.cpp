@@ -1,11 +1,18 @@
 #include "app/form1.h"
 
 #include "app/double_click_label.h"
+#include "app/keyboard.h"
 #include "app/list_rules.h"
+#include "app/screen_fit.h"
 #include "hart/hart_tab.h"
 #include "link/guard.h"
+#include "link/port_problem.h"
 #include "link/qt_text.h"
+#include "log/log_pane.h"
+#include "log/status_line.h"
 #include "modbusmap/modbus_tab.h"
+#include "monitor/monitor_tab.h"
+#include "output/output_tab.h"
 #include "system/system_tab.h"
 #include "ui_form1.h"
 
@@ -14,7 +21,8 @@ namespace kt730 {
 Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::Form1>()),
-      engine_(clock, port, messages,
+      messages_(messages),
+      engine_(clock, port, messages_,
               EngineView{
                   [this](std::string_view t) { ui_->Edit8->setText(bytesToQString(t)); },
                   [this](std::string_view t) { ui_->Memo10->setPlainText(bytesToQString(t)); },
@@ -23,28 +31,36 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     ui_->setupUi(this);
     addTabs();
     wireAcrossTabs();
+    addSessionViews();
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
+    systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });
+    engine_.port().setDisconnectHandler(
+        [this](const std::string& reason) { portDisconnected(reason); });
     applyListRules(this);
+    addShortcuts(*this, *ui_->PageControl1);
+    tabFromTabBarIntoPages(*this, *ui_->PageControl1);
+    fitToScreen(*this);
     FormCreate();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() { engine_.port().setDisconnectHandler({}); }
 
 void Form1::addTabs() {
     systemTab_ = new SystemTab(engine_);
     hartTab_ = new HartTab(engine_);
     modbusTab_ = new ModbusTab(engine_);
-    auto* monitorPage = new QWidget;
-    monitorPage->setObjectName("TabSheet10");
-    auto* outputPage = new QWidget;
-    outputPage->setObjectName("TabSheet8");
+    // The last two tabs take part in no cross-tab wiring.
+    auto* monitorTab = new MonitorTab(engine_);
+    auto* outputTab = new OutputTab(engine_);
     ui_->PageControl1->addTab(systemTab_, "System Parameter");
     ui_->PageControl1->addTab(hartTab_, "Transparent Mode");
     ui_->PageControl1->addTab(modbusTab_, "MODBUS Parameter Configuration");
-    ui_->PageControl1->addTab(monitorPage, "Monitoring command");
-    ui_->PageControl1->addTab(outputPage, "Current Output");
+    ui_->PageControl1->addTab(monitorTab, "Monitoring command");
+    ui_->PageControl1->addTab(outputTab, "Current Output");
     ui_->PageControl1->setCurrentIndex(0);
+    // A page that does not fit the window scrolls; the window never grows for it.
+    scrollEachPage(*ui_->PageControl1);
 }
 
 // Everything that crosses tabs, in one place: each tab announces its own changes, and the tab that
@@ -63,7 +79,39 @@ void Form1::wireAcrossTabs() {
     // The HART variables also stand under their headings on the Modbus tab.
     connect(hartTab_, &HartTab::variableShown, modbusTab_, &ModbusTab::showHartVariable);
 
+    // A HART polling address chooses the same device slot on the Modbus tab. A device slot chosen
+    // there empties what the system tab showed (and, through the slave address, the Modbus test's
+    // address); its reply shows a custom meter's operating mode on the system tab too.
+    connect(hartTab_, &HartTab::hartAddressChosen, modbusTab_, &ModbusTab::ComboBox30Change);
+    connect(modbusTab_, &ModbusTab::deviceSwitched, systemTab_, &SystemTab::clearParameters);
+    connect(modbusTab_, &ModbusTab::operationModeRead, systemTab_, &SystemTab::selectOperationMode);
+
     connect(this, &Form1::timeoutCaptionShown, modbusTab_, &ModbusTab::showTimeoutCaption);
+}
+
+// The session log's pane (hidden until asked for, so the window starts as it always has) and the
+// status bar under everything; both watch the link, the tabs know nothing of them.
+void Form1::addSessionViews() {
+    messages_.setObserver(&engine_.observers());
+    engine_.observers().add(recorder_);
+    logPane_ = new LogPane(sessionLog_, engine_.messages());
+    logPane_->hide();
+    statusLine_ = new StatusLine;
+    engine_.observers().add(*statusLine_);
+    ui_->formLayout->addWidget(logPane_);
+    ui_->formLayout->addWidget(statusLine_);
+    connect(statusLine_->logToggle(), &QAbstractButton::toggled, logPane_, &LogPane::setVisible);
+
+    // A waiting request is named in the status bar by the caption of the button that sent it:
+    // taken when the button goes down, used by the request its click starts, and forgotten after
+    // the click (or, for a press that ends without a click, once the release has been handled).
+    for (QPushButton* button : ui_->PageControl1->findChildren<QPushButton*>()) {
+        connect(button, &QAbstractButton::pressed, statusLine_,
+                [this, button] { statusLine_->setCommandCaption(button->text()); });
+        connect(button, &QAbstractButton::clicked, statusLine_, &StatusLine::forgetCommandCaption);
+        connect(button, &QAbstractButton::released, statusLine_, &StatusLine::forgetCommandCaption,
+                Qt::QueuedConnection);
+    }
 }
 
 void Form1::FormCreate() {
@@ -87,25 +135,45 @@ void Form1::Button1Click() {
             return;
         }
         if (const auto error = port.open(choice.settings)) {
+            engine_.observers().portOpenFailed(choice.settings, *error);
             engine_.messages().message(*error);
             return;
         }
         port.setDtr(choice.dtr);
         port.setRts(choice.rts);
+        openPortName_ = choice.settings.name;
         engine_.setPortOpen(true);
         systemTab_->showPortOpen(true);
+        engine_.observers().portOpened(choice.settings, choice.dtr, choice.rts);
     });
 }
 
 void Form1::Timer4Timer() {
     engine_.stopAutoClose();
-    setClosed();
+    setClosed(CloseCause::AutoClose);
 }
 
-void Form1::setClosed() {
+void Form1::setClosed(CloseCause cause) {
+    const bool wasOpen = engine_.portOpen();
     engine_.setPortOpen(false);
     systemTab_->showPortOpen(false);
     engine_.port().close();
+    if (wasOpen) engine_.observers().portClosed(cause);
+}
+
+void Form1::announceDisconnect(std::string_view reason) {
+    engine_.observers().portDisconnected(reason);
+}
+
+// The open port's device went away (an adapter pulled out): one message, the closed state as after
+// Close, and the waiting request gives no time-out message of its own.
+void Form1::portDisconnected(const std::string& reason) {
+    if (!engine_.portOpen()) return;
+    announceDisconnect(reason);
+    engine_.stopTimers();
+    engine_.setPortOpen(false);  // the loss closed it; no Close to report
+    setClosed();
+    engine_.messages().message(disconnectedMessage(openPortName_));
 }
 
 void Form1::Button26Click() { ui_->Memo10->clear(); }

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <string>
 
+#include "app/observed_messages.h"
 #include "link/clock.h"
 #include "link/engine.h"
 #include "link/messages.h"
 #include "link/serial_port.h"
+#include "log/session_log.h"
+#include "log/session_recorder.h"
 
 namespace Ui {
 class Form1;
@@ -18,6 +22,8 @@ namespace kt730 {
 class SystemTab;
 class HartTab;
 class ModbusTab;
+class LogPane;
+class StatusLine;
 
 // The main window: five tab pages over the send and receive buffer fields. It owns the engine,
 // opens and closes the port, and wires what crosses tabs.
@@ -33,6 +39,13 @@ class Form1 : public QWidget {
     // The port name shown in SPREALCOM at start (--port).
     void presetPortName(const QString& name);
 
+    // The session log: every write, block, port change, time-out and message box of this window.
+    sessionlog::SessionLog& sessionLog() { return sessionLog_; }
+    sessionlog::SessionRecorder& sessionRecorder() { return recorder_; }
+    // The hook for the unplug handling: the open port's device went away. Tells the session log
+    // and the status bar; call it where the port's disconnect notice reaches the window.
+    void announceDisconnect(std::string_view reason);
+
     void Button1Click();   // Open / Close
     void Timer4Timer();    // closes the port 2000 ms after an RS485 baud command
     void Button26Click();  // Clear Buffer
@@ -44,14 +57,23 @@ class Form1 : public QWidget {
   private:
     void addTabs();
     void wireAcrossTabs();
+    void addSessionViews();
     void FormCreate();
-    void setClosed();
+    void setClosed(CloseCause cause = CloseCause::Button);
+    void portDisconnected(const std::string& reason);
 
     std::unique_ptr<Ui::Form1> ui_;
+    // Ahead of the engine, which shows its messages through them and tells the recorder.
+    ObservedMessages messages_;
+    sessionlog::SessionLog sessionLog_;
+    sessionlog::SessionRecorder recorder_{sessionLog_};
     Engine engine_;
     SystemTab* systemTab_ = nullptr;
     HartTab* hartTab_ = nullptr;
     ModbusTab* modbusTab_ = nullptr;
+    std::string openPortName_;  // as it was opened, for the disconnect message
+    LogPane* logPane_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
 };
 
 }  // namespace kt730

@@ -4,18 +4,23 @@
 #include <QIcon>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/form1.h"
 #include "app/qt_messages.h"
+#include "app/qt_settings_store.h"
 #include "app/startup_probe.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
+#include "log/log_file.h"
+#include "log/remembered_settings.h"
 
 namespace {
 
 struct Options {
     QString port;
+    std::optional<QString> logFile;
 };
 
 // Reads the command line; --help and --version print and end the program here, before any window
@@ -29,8 +34,43 @@ Options readOptions(const QCoreApplication& app) {
     const QCommandLineOption port(
         "port", "Serial port to preset in the window, e.g. /dev/ttyUSB0 or /dev/pts/3.", "NAME");
     parser.addOption(port);
+    const QCommandLineOption log(
+        "log", "Also append the session log to FILE, one line per entry as it happens.", "FILE");
+    parser.addOption(log);
     parser.process(app);
-    return Options{parser.value(port)};
+    Options options{parser.value(port), std::nullopt};
+    if (parser.isSet(log)) options.logFile = parser.value(log);
+    return options;
+}
+
+// The --log file, opened before any window: a file that cannot be opened ends the program here.
+bool openLogFile(const Options& options, std::optional<kt730::sessionlog::LogFile>& file) {
+    if (!options.logFile) return true;
+    file.emplace(options.logFile->toStdString());
+    if (file->isOpen()) return true;
+    std::fprintf(stderr, "kt730-config: cannot open the log file '%s': %s\n",
+                 qPrintable(*options.logFile), file->error().c_str());
+    return false;
+}
+
+// Every line of the session log also goes to the --log file. A write that fails (a full disk, a
+// removed stick) is said once, in the log and on stderr, and the file is written no more.
+void writeLogTo(kt730::Form1& window, kt730::sessionlog::LogFile& file) {
+    window.sessionLog().addListener([&window, &file](const std::string& line) {
+        if (!file.isOpen() || file.writeLine(line)) return;
+        std::fprintf(stderr, "kt730-config: writing the log file failed: %s\n",
+                     file.error().c_str());
+        window.sessionRecorder().note("log file write failed: " + file.error() +
+                                      "; later lines are only in this window");
+    });
+}
+
+// The port at start: --port, else the one that last opened while it is still there.
+void presetPort(kt730::Form1& window, const Options& options,
+                const kt730::sessionlog::SettingsStore& settings) {
+    if (const auto name = kt730::sessionlog::portToPreset(options.port.toStdString(), settings)) {
+        window.presetPortName(QString::fromStdString(*name));
+    }
 }
 
 bool hasDisplay() {
@@ -62,6 +102,8 @@ int main(int argc, char* argv[]) {
         describeApplication();
         options = readOptions(commandLine);
     }
+    std::optional<kt730::sessionlog::LogFile> logFile;
+    if (!openLogFile(options, logFile)) return 1;
     if (!hasDisplay()) {
         std::fprintf(stderr,
                      "kt730-config: there is no display to show the window on.\n"
@@ -79,8 +121,23 @@ int main(int argc, char* argv[]) {
     kt730::QtMessages messages;
     kt730::Form1 window(clock, port, messages);
     messages.setParent(&window);
-    if (!options.port.isEmpty()) window.presetPortName(options.port);
+    if (logFile) writeLogTo(window, *logFile);
+    window.sessionRecorder().note(
+        "kt730-config " + QCoreApplication::applicationVersion().toStdString() + " started");
+
+    kt730::QtSettingsStore settings;
+    kt730::sessionlog::PortMemory portMemory(settings);
+    window.engine().observers().add(portMemory);
+    presetPort(window, options, settings);
+    if (const auto geometry = settings.read(kt730::sessionlog::kWindowGeometryKey)) {
+        window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+    }
+
     window.show();
     if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) kt730::exitWhenShown(window);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    settings.write(kt730::sessionlog::kWindowGeometryKey,
+                   window.saveGeometry().toBase64().toStdString());
+    window.engine().observers().remove(portMemory);
+    return status;
 }

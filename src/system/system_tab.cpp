@@ -1,10 +1,13 @@
 #include "system/system_tab.h"
 
+#include <QSignalBlocker>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "link/command_text.h"
 #include "link/guard.h"
@@ -137,6 +140,29 @@ void SystemTab::showPortOpen(bool open) {
 
 void SystemTab::presetPortName(const QString& name) { ui_->SPREALCOM->setEditText(name); }
 
+void SystemTab::setPortLister(PortLister lister) {
+    portLister_ = std::move(lister);
+    fillPortList();
+    ui_->SPREALCOM->setCurrentIndex(ui_->SPREALCOM->count() > 0 ? 0 : -1);
+    ui_->SPREALCOM->setBeforePopup([this] { fillPortList(); });
+}
+
+// The items again, with their tool tips; the text shown stays as it was, chosen or typed.
+void SystemTab::fillPortList() {
+    PortComboBox* list = ui_->SPREALCOM;
+    const QString shown = list->currentText();
+    const std::vector<PortInfo> found = portLister_ ? portLister_() : std::vector<PortInfo>{};
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const PortListItem& item : portListItems(found, kHostPortNaming)) {
+        list->addItem(QString::fromStdString(item.text));
+        list->setItemData(list->count() - 1, QString::fromStdString(item.toolTip), Qt::ToolTipRole);
+    }
+    const int index = list->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    list->setCurrentIndex(index);
+    if (index < 0) list->setEditText(shown);
+}
+
 void SystemTab::sendQuery(std::string_view command, RequestCode code, TimeoutKind kind) {
     guarded(engine_.messages(), [&] {
         engine_.clearBuffers();
@@ -166,6 +192,21 @@ void SystemTab::Button60Click() {
             ShowForm::Text);
     });
 }
+
+void SystemTab::clearParameters() {
+    for (QComboBox* list : {ui_->ComboBox7, ui_->RS485ADY, ui_->RS485BDY, ui_->ComboBox2,
+                            ui_->ComboBox4, ui_->ComboBox8, ui_->ComboBox9}) {
+        list->setCurrentIndex(-1);
+    }
+    // The Modbus test's copy of the slave address goes blank too, also when this was blank
+    // already and so announces no change of its own.
+    const bool slaveAddressWasEmpty = ui_->Edit14->text().isEmpty();
+    ui_->Edit14->clear();
+    if (slaveAddressWasEmpty) emit slaveAddressChanged(QString());
+    ui_->Edit6->clear();
+}
+
+void SystemTab::selectOperationMode(int index) { selectItem(ui_->ComboBox7, index); }
 
 void SystemTab::parseConnectionReply() {
     if (!findMarker(engine_.replyText(), kAliveMarker)) return;

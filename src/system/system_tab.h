@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/engine.h"
+#include "link/port_list.h"
 #include "link/serial_port.h"
 
 namespace Ui {
@@ -40,11 +43,23 @@ class SystemTab : public QWidget {
     // Open/Close caption and the connection check button follow the port.
     void showPortOpen(bool open);
     void presetPortName(const QString& name);
+    // The serial devices present now, for SPREALCOM.
+    using PortLister = std::function<std::vector<PortInfo>()>;
+    // Fills SPREALCOM from `lister` and chooses its first item (an empty text when there is
+    // none); the list is read again each time it drops down, keeping what was typed.
+    void setPortLister(PortLister lister);
 
     void Button6Click();    // connection check "QQQ#QV#"
     void Button23Click();   // system parameter query "QQQ#QX#"
     void Label8DblClick();  // hidden command
     void Button60Click();   // factory command: board serial number and inspector
+
+  public slots:
+    // Another device slot was chosen on the Modbus tab: the module's parameters shown here go
+    // blank until they are read again (the slave address, and with it the Modbus test's, too).
+    void clearParameters();
+    // The module operation mode as the Modbus tab's device reply gave it (ComboBox7).
+    void selectOperationMode(int index);
 
   signals:
     void openCloseClicked();                        // Button1
@@ -55,6 +70,9 @@ class SystemTab : public QWidget {
     void parseConnectionReply();  // request code 201
     void parseSystemReply();      // request code 202
     void sendQuery(std::string_view command, RequestCode code, TimeoutKind kind);
+    void fillPortList();
+
+    PortLister portLister_;
 
     Engine& engine_;
     std::unique_ptr<Ui::SystemTab> ui_;

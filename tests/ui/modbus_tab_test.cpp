@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -264,9 +265,12 @@ class ModbusTabTest : public QObject {
     void theGroupsStandInTheirPlaces() {
         WindowFixture f;
         QWidget* page = f.get<QWidget>("TabSheet3");
+        // The groups stand in the page's grid (which the window may have put in a scroll area).
+        QWidget* grid = page->findChild<QLayout*>("tabGrid")->parentWidget();
+        QVERIFY(page == grid || page->isAncestorOf(grid));
         for (const char* group : {"GroupBox3", "GroupBox13", "GroupBox17", "GroupBox23",
                                   "GroupBox11", "GroupBox19", "GroupBox12"}) {
-            QCOMPARE(f.get<QWidget>(group)->parentWidget(), page);
+            QCOMPARE(f.get<QWidget>(group)->parentWidget(), grid);
         }
         QCOMPARE(f.get<QWidget>("GroupBox16")->parentWidget(), f.get<QWidget>("GroupBox13"));
         QVERIFY(!f.get<QWidget>("GroupBox13")->isHidden());

@@ -30,9 +30,10 @@ class WindowTest : public QObject {
             QCOMPARE(pages->tabText(i), captions[i]);
         }
         QCOMPARE(pages->currentIndex(), 0);
-        QCOMPARE(f.combo("SPREALCOM")->count(), 12);
-        QCOMPARE(f.combo("SPREALCOM")->currentText(), QString("COM1"));
-        QCOMPARE(f.combo("SPREALCOM")->itemText(11), QString("COM12"));
+        // The fake enumeration finds no port: nothing is chosen (serial_port_list_test.cpp has the
+        // list with ports present).
+        QCOMPARE(f.combo("SPREALCOM")->count(), 0);
+        QCOMPARE(f.combo("SPREALCOM")->currentText(), QString());
         QCOMPARE(f.combo("ComboBox11")->currentIndex(), 3);
         QCOMPARE(f.combo("ComboBox11")->currentText(), QString("9600"));
         QCOMPARE(f.combo("ComboBox10")->currentText(), QString("None"));

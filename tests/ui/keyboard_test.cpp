@@ -1,0 +1,281 @@
+// The window from the keyboard: Tab reaches every button of each tab, in each group's reading order
+// and one group after the other, and brings what it reaches into view; Ctrl+O opens and closes the
+// port and F5 sends the current tab's main query, both named in the buttons' tooltips; the "Set"
+// buttons, the port list, the line boxes and the number fields explain themselves in tooltips.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QTabWidget>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "support/window_fixture.h"
+
+using kt730::testing::WindowFixture;
+using namespace std::string_literals;
+
+namespace {
+
+// Upper bound of Tab presses around the window: far more than it has controls.
+constexpr int kMaxTabPresses = 400;
+
+QRect rectIn(const QWidget* w, const QWidget* ancestor) {
+    return {w->mapTo(ancestor, QPoint(0, 0)), w->size()};
+}
+
+// The control that has the focus: a list rather than its text field.
+QWidget* focusedControl() {
+    QWidget* w = QApplication::focusWidget();
+    if (w != nullptr && qobject_cast<QComboBox*>(w->parentWidget()) != nullptr) {
+        return w->parentWidget();
+    }
+    return w;
+}
+
+// The group box a control sits in, or nullptr.
+const QGroupBox* groupOf(const QWidget* w) {
+    for (const QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (const auto* group = qobject_cast<const QGroupBox*>(up)) return group;
+    }
+    return nullptr;
+}
+
+// Whether `b` comes after `a` when a group is read line by line, left to right.
+bool readsAfter(const QWidget* a, const QWidget* b, const QWidget* page) {
+    const QRect ra = rectIn(a, page);
+    const QRect rb = rectIn(b, page);
+    const bool sameLine =
+        std::abs(ra.center().y() - rb.center().y()) <= std::max(ra.height(), rb.height()) / 2;
+    return sameLine ? rb.center().x() > ra.center().x() : rb.center().y() > ra.center().y();
+}
+
+QString nameOf(const QWidget* w) { return w != nullptr ? w->objectName() : QStringLiteral("none"); }
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+
+    QTabWidget* pages() { return f->get<QTabWidget>("PageControl1"); }
+
+    // The controls Tab visits, in order, once around the window from the tab bar.
+    std::vector<QWidget*> tabCycle() {
+        pages()->tabBar()->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> cycle;
+        QWidget* first = focusedControl();
+        for (int i = 0; i < kMaxTabPresses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = focusedControl();
+            if (now == first || now == nullptr) break;
+            cycle.push_back(now);
+        }
+        return cycle;
+    }
+
+    void pressKey(const QKeySequence& key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f->window;
+        QTest::keySequence(target, key);
+    }
+
+  private slots:
+    void init() {
+        f = std::make_unique<WindowFixture>();
+        f->port.opened = false;
+        f->window.show();
+        QApplication::setActiveWindow(&f->window);
+        QVERIFY(QTest::qWaitForWindowActive(&f->window));
+    }
+    void cleanup() { f.reset(); }
+
+    void everyButtonTakesTheFocus() {
+        for (QPushButton* button : f->window.findChildren<QPushButton*>()) {
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(button->objectName()));
+        }
+    }
+
+    void tabReachesEveryButtonOfEachTabInReadingOrder_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("System Parameter") << 0;
+        QTest::newRow("Transparent Mode") << 1;
+        QTest::newRow("MODBUS Parameter Configuration") << 2;
+        QTest::newRow("Monitoring command") << 3;
+        QTest::newRow("Current Output") << 4;
+    }
+    void tabReachesEveryButtonOfEachTabInReadingOrder() {
+        QFETCH(int, tab);
+        pages()->setCurrentIndex(tab);
+        QWidget* page = pages()->currentWidget();
+        const std::vector<QWidget*> cycle = tabCycle();
+        const QSet<QWidget*> reached(cycle.begin(), cycle.end());
+
+        for (QPushButton* button : f->window.findChildren<QPushButton*>()) {
+            const bool here = page->isAncestorOf(button) || !pages()->isAncestorOf(button);
+            if (!here || !button->isVisibleTo(&f->window) || !button->isEnabled()) continue;
+            QVERIFY2(reached.contains(button),
+                     qPrintable(button->objectName() + " \"" + button->text() + "\""));
+        }
+
+        // Within a group, each control Tab reaches next stands later in the reading order; a group
+        // is left only when it is done.
+        QSet<const QGroupBox*> done;
+        for (size_t i = 0; i + 1 < cycle.size(); ++i) {
+            const QGroupBox* group = groupOf(cycle[i]);
+            const QGroupBox* next = groupOf(cycle[i + 1]);
+            if (group != nullptr && next == group && page->isAncestorOf(cycle[i])) {
+                QVERIFY2(readsAfter(cycle[i], cycle[i + 1], page),
+                         qPrintable(nameOf(cycle[i]) + " -> " + nameOf(cycle[i + 1]) + " in " +
+                                    nameOf(group)));
+            }
+            if (next != group && group != nullptr) done.insert(group);
+            QVERIFY2(
+                next == group || !done.contains(next),
+                qPrintable("Tab comes back to " + nameOf(next) + " at " + nameOf(cycle[i + 1])));
+        }
+    }
+
+    // In the smallest window, each control that Tab reaches on a page is scrolled into view.
+    void tabScrollsTheControlItReachesIntoView() {
+        f->window.resize(f->window.minimumSizeHint());
+        for (int tab = 0; tab < pages()->count(); ++tab) {
+            pages()->setCurrentIndex(tab);
+            QWidget* page = pages()->currentWidget();
+            auto* area = page->findChild<QScrollArea*>();
+            QVERIFY(area != nullptr);
+            int seen = 0;
+            pages()->tabBar()->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < kMaxTabPresses && seen >= 0; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* now = focusedControl();
+                if (!page->isAncestorOf(now)) {
+                    if (seen > 0) break;  // left the page
+                    continue;
+                }
+                ++seen;
+                QVERIFY2(area->viewport()->rect().intersects(rectIn(now, area->viewport())),
+                         qPrintable(nameOf(now) + " stays out of view"));
+            }
+            QVERIFY(seen > 0);
+        }
+    }
+
+    void ctrlOOpensAndClosesThePort() {
+        auto* button = f->get<QPushButton>("Button1");
+        QVERIFY2(button->toolTip().contains("Ctrl+O"), qPrintable(button->toolTip()));
+        pages()->setCurrentIndex(2);  // from any tab
+        pressKey(QKeySequence(Qt::CTRL | Qt::Key_O));
+        QVERIFY(f->port.opened);
+        QCOMPARE(button->text(), QString("Close"));
+        pressKey(QKeySequence(Qt::CTRL | Qt::Key_O));
+        QVERIFY(!f->port.opened);
+        QCOMPARE(button->text(), QString("Open"));
+        QVERIFY2(button->toolTip().contains("Ctrl+O"), qPrintable(button->toolTip()));
+    }
+
+    void f5SendsTheCurrentTabsMainQuery_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<std::string>("written");
+        // Seven preamble bytes for the setting 6, a short frame to polling address 0 with the
+        // master bit clear (no mode chosen at start), command 0, no data, check byte 02.
+        const std::string identify = std::string(7, '\xFF') + "\x02\x00\x00\x00\x02"s;
+        QTest::newRow("System Parameters") << 0 << "Button23"
+                                           << "QQQ#QX#"s;
+        QTest::newRow("HART Device Parameter Query") << 1 << "Button7" << identify;
+        QTest::newRow("MODBUS Parameter Query") << 2 << "Button31"
+                                                << "QQQ#QQ0#"s;
+        QTest::newRow("first monitoring command Query") << 3 << "Button8"
+                                                        << "QQQ#RCAD01#"s;
+        QTest::newRow("current outputs Query") << 4 << "Button38"
+                                               << "QQQ#QX2#"s;
+    }
+    void f5SendsTheCurrentTabsMainQuery() {
+        QFETCH(int, tab);
+        QFETCH(QString, button);
+        QFETCH(std::string, written);
+        f->port.opened = true;
+        pages()->setCurrentIndex(tab);
+        const QString tip = f->get<QPushButton>(button.toLatin1().constData())->toolTip();
+        QVERIFY2(tip.contains("(F5)") && tip.size() > 6, qPrintable(tip));
+        pressKey(QKeySequence(Qt::Key_F5));
+        QCOMPARE(f->written(), written);
+    }
+
+    void setButtonsNameWhatTheySet() {
+        QSet<QString> tips;
+        for (QPushButton* button : f->window.findChildren<QPushButton*>()) {
+            if (button->text() != "Set") continue;
+            const QString tip = button->toolTip();
+            QVERIFY2(!tip.isEmpty(), qPrintable(button->objectName()));
+            QVERIFY2(!tips.contains(tip), qPrintable(button->objectName() + ": " + tip));
+            tips.insert(tip);
+        }
+        QVERIFY(tips.size() >= 20);
+    }
+
+    // The port list, the line boxes and the number fields say what they are for and in which unit.
+    void fieldsExplainThemselves_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("unit");  // a word the tooltip must hold, empty where none
+        QTest::newRow("port list") << "SPREALCOM"
+                                   << "/dev/";
+        QTest::newRow("RTS") << "CheckBox1"
+                             << "RTS";
+        QTest::newRow("DTR") << "CheckBox2"
+                             << "DTR";
+        QTest::newRow("PC baud") << "ComboBox11"
+                                 << "bit/s";
+        QTest::newRow("RS485A baud") << "ComboBox2"
+                                     << "bit/s";
+        QTest::newRow("RS485B baud") << "ComboBox8"
+                                     << "bit/s";
+        QTest::newRow("slave address") << "Edit14"
+                                       << "1";
+        QTest::newRow("polling interval") << "Edit6"
+                                          << "0.02 s";
+        QTest::newRow("RS485A base address") << "ABadr"
+                                             << "register";
+        QTest::newRow("RS485B base address") << "BBadr"
+                                             << "register";
+        QTest::newRow("RS485A response time") << "RS485ADY"
+                                              << "ms";
+        QTest::newRow("RS485B response time") << "RS485BDY"
+                                              << "ms";
+        QTest::newRow("HART preamble") << "Edit9"
+                                       << "bytes";
+        QTest::newRow("test slave address") << "Edit18"
+                                            << "";
+        QTest::newRow("test start address") << "Edit19"
+                                            << "register";
+        QTest::newRow("test length") << "Edit20"
+                                     << "registers";
+        QTest::newRow("IA 4 mA") << "IA4MA"
+                                 << "4 mA";
+        QTest::newRow("IA 20 mA") << "IA20MA"
+                                  << "20 mA";
+        QTest::newRow("IB 4 mA") << "IB4MA"
+                                 << "4 mA";
+        QTest::newRow("IB 20 mA") << "IB20MA"
+                                  << "20 mA";
+        QTest::newRow("IA present") << "Edit2"
+                                    << "";
+        QTest::newRow("IB present") << "Edit3"
+                                    << "";
+    }
+    void fieldsExplainThemselves() {
+        QFETCH(QString, control);
+        QFETCH(QString, unit);
+        const QString tip = f->get<QWidget>(control.toLatin1().constData())->toolTip();
+        QVERIFY2(!tip.isEmpty(), qPrintable(control));
+        QVERIFY2(tip.contains(unit), qPrintable(control + ": " + tip));
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"
