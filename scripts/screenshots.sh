@@ -28,7 +28,7 @@ while (($#)); do
   esac
 done
 
-packages=(xvfb xauth x11-apps imagemagick xdotool)
+packages=(xvfb x11-apps imagemagick xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -80,7 +80,8 @@ start_display() {
     sleep 0.1
   done
   [ -s "$ready" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$ready")"
+  DISPLAY=":$(head -n 1 "$ready")"
+  export DISPLAY
 }
 
 # Starts the simulator on a pseudo-terminal; sets $device.
@@ -105,18 +106,19 @@ key() {
 # Tab stops from the tab bar to a button of the current page, as the pages order them; the button
 # is pressed with the space bar, and as many Shift+Tab bring the focus back to the tab bar.
 press_after_tabs() {
-  local count=$1
-  for _ in $(seq "$count"); do key Tab; done
+  xdotool key --repeat "$1" --delay 60 Tab
   key space
   sleep "$exchange"
-  for _ in $(seq "$count"); do key shift+Tab; done
+  xdotool key --repeat "$1" --delay 60 shift+Tab
+  sleep "$settle"
 }
 
 # The window's part of the screen, as a PNG.
 shoot() {
-  local WINDOW X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xwd -root -silent | "$convert" xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$1"
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  xwd -root -silent |
+    "$convert" xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip -colors 128 "PNG8:$1"
   echo "  $1"
 }
 
@@ -129,8 +131,7 @@ shoot_setting() {
   # A settings folder of its own: no remembered size or port from an earlier session.
   XDG_CONFIG_HOME=$work/config-$name QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
     "$app" --port "$device" >"$work/app.log" 2>&1 &
-  local app_pid=$!
-  pids+=("$app_pid")
+  pids+=($!)
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KT730-T-B-2$' | head -n 1)
   [ -n "$window" ] || { echo "the window did not show" >&2; cat "$work/app.log" >&2; exit 1; }
   xdotool windowfocus --sync "$window"
@@ -152,7 +153,6 @@ shoot_setting() {
     key Right
   done
   index=0
-  kill "$app_pid"
   stop_all
 }
 

@@ -6,6 +6,8 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgte
 # The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
 # (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm)
+# scripts/screenshots.sh: xwd, ImageMagick and xdotool on the virtual display.
+packages+=(x11-apps imagemagick xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

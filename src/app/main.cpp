@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "app/qt_messages.h"
 #include "app/qt_settings_store.h"
+#include "app/screen_fit.h"
 #include "app/startup_probe.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
@@ -131,6 +132,7 @@ int main(int argc, char* argv[]) {
     presetPort(window, options, settings);
     if (const auto geometry = settings.read(kt730::sessionlog::kWindowGeometryKey)) {
         window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+        kt730::fitToScreen(window);  // remembered from a larger screen, perhaps
     }
 
     window.show();

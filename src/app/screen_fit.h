@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLayout>
 #include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSize>
@@ -22,6 +23,36 @@ inline constexpr QSize kWindowDecorationAllowance{16, 48};
 inline constexpr char kPageScrollSuffix[] = "Scroll";
 inline constexpr char kPageContentSuffix[] = "Content";
 
+// The scroll area of a tab page. While the page fits, its controls share the room as the page's
+// layout decides; once the page needs scrolling in a direction anyway, the controls get their
+// preferred size in that direction rather than their least (a value field squeezed to two digits
+// helps nobody when the page scrolls).
+class PageScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        preferSizeWhereScrolling();
+        QScrollArea::resizeEvent(event);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) preferSizeWhereScrolling();
+        return QScrollArea::event(event);
+    }
+
+  private:
+    void preferSizeWhereScrolling() {
+        QWidget* content = widget();
+        if (content == nullptr) return;
+        const QSize room = maximumViewportSize();
+        const QSize least = content->minimumSizeHint();
+        const QSize preferred = content->sizeHint();
+        content->setMinimumSize(least.width() > room.width() ? preferred.width() : 0,
+                                least.height() > room.height() ? preferred.height() : 0);
+    }
+};
+
 // Moves a tab page's controls into a scroll area that fills the page. A page needs no more room
 // than the scroll area's own, so the window can shrink to a small screen or a large scale, and a
 // page that does not fit scrolls instead of cutting controls off. The page keeps its object name
@@ -31,7 +62,7 @@ inline constexpr char kPageContentSuffix[] = "Content";
 inline void scrollPageContent(QWidget& page) {
     QLayout* controls = page.layout();
     if (controls == nullptr) return;
-    auto* area = new QScrollArea(&page);
+    auto* area = new PageScrollArea(&page);
     area->setObjectName(page.objectName() + kPageScrollSuffix);
     area->setFrameShape(QFrame::NoFrame);
     area->setFocusPolicy(Qt::NoFocus);

@@ -148,11 +148,25 @@ class FitsScreenTest : public QObject {
         if (room().width() >= withDecorations.width() &&
             room().height() >= withDecorations.height()) {
             QCOMPARE(f->window.size(), kDesignedSize);
+            // At that size the first tab's lists show their longest items whole.
+            for (QComboBox* list : f->get<QWidget>("TabSheet1")->findChildren<QComboBox*>()) {
+                QVERIFY2(list->width() >= list->sizeHint().width(),
+                         qPrintable(list->objectName() + " " + rectText(list->rect())));
+            }
         }
         QVERIFY2(room().contains(f->window.frameGeometry()),
                  qPrintable(rectText(f->window.frameGeometry()) + " on " + rectText(room())));
         QVERIFY(f->window.minimumSizeHint().width() <= room().width());
         QVERIFY(f->window.minimumSizeHint().height() <= room().height());
+    }
+
+    // A size remembered from a larger screen comes back within this one.
+    void aWindowLargerThanTheScreenIsFittedIntoIt() {
+        f->window.setGeometry(QRect(QPoint(200, 100), room().size() * 2));
+        kt730::fitToScreen(f->window);
+        QCoreApplication::processEvents();
+        QVERIFY2(room().contains(f->window.frameGeometry()),
+                 qPrintable(rectText(f->window.frameGeometry()) + " on " + rectText(room())));
     }
 
     // The session log shown under the buffers still leaves the window on the screen.
@@ -203,6 +217,16 @@ class FitsScreenTest : public QObject {
         const std::vector<QWidget*> controls = shownControls(page);
         QVERIFY(!controls.empty());
         checkLaidOut(page, controls);
+        // A page that scrolls across anyway gives its controls their preferred widths.
+        if (auto* area = page->findChild<QScrollArea*>();
+            area != nullptr && area->widget()->width() > area->viewport()->width()) {
+            for (QWidget* c : controls) {
+                if (qobject_cast<QPlainTextEdit*>(c) != nullptr) continue;
+                QVERIFY2(c->width() >= c->sizeHint().width(),
+                         qPrintable(describe(c) + " is " + QString::number(c->width()) +
+                                    " wide, it wants " + QString::number(c->sizeHint().width())));
+            }
+        }
         for (QWidget* c : controls) {
             // Scrolled into view where the control sits in a scroll area; it must then lie on the
             // part of the window that is on the screen.

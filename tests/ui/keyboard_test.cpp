@@ -178,6 +178,18 @@ class KeyboardTest : public QObject {
         QVERIFY2(button->toolTip().contains("Ctrl+O"), qPrintable(button->toolTip()));
     }
 
+    // Ctrl+Tab goes to the next tab from a control inside a page (through its scroll area), and
+    // Ctrl+Shift+Tab back.
+    void ctrlTabChangesTheTab() {
+        f->get<QWidget>("Button23")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pages()->currentIndex(), 1);
+        f->get<QWidget>("Edit9")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pages()->currentIndex(), 0);
+    }
+
     void f5SendsTheCurrentTabsMainQuery_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("button");
