@@ -11,5 +11,7 @@ cmake --build "$dir" -j"$(nproc)"
 source scripts/sanitizer_env.sh
 export QT_QPA_PLATFORM=offscreen
 # Not here: the soak, whose memory bound is for the plain build (the sanitizer holds freed memory
-# in quarantine), and the package tests, which package and install what build/ made.
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE soak -E '^package_' "$@"
+# in quarantine); the package tests, which package and install what build/ made; and the
+# screenshots under Xvfb, where the X keyboard library (libxkbcommon-x11) trips the sanitizer's
+# strict string checks before the window exists. The same geometry checks run offscreen here.
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'soak|screenshots' -E '^package_' "$@"

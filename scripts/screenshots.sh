@@ -132,7 +132,8 @@ shoot_setting() {
   XDG_CONFIG_HOME=$work/config-$name QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
     "$app" --port "$device" >"$work/app.log" 2>&1 &
   pids+=($!)
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KT730-T-B-2$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^KT730-T-B-2$' | head -n 1 ||
+    true)
   [ -n "$window" ] || { echo "the window did not show" >&2; cat "$work/app.log" >&2; exit 1; }
   xdotool windowfocus --sync "$window"
   sleep 1
