@@ -129,6 +129,24 @@ std::string entryText(const LogEntry& entry) {
     return out;
 }
 
+std::size_t entryTextSize(const LogEntry& entry) {
+    // "2024-08-20 14:03:07.123 RX ": a stamp of normal fields, the mark, a blank.
+    constexpr std::size_t kStampAndMark = 27;
+    constexpr std::size_t kNotSent = sizeof "not sent, port closed: " - 1;
+    const LocalTime& t = entry.time;
+    const bool normalStamp = t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 &&
+                             t.day >= 0 && t.day <= 99 && t.hour >= 0 && t.hour <= 99 &&
+                             t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
+                             t.millisecond >= 0 && t.millisecond <= 999;
+    if (entry.kind == EntryKind::Event || !normalStamp) return entryText(entry).size();
+    const std::size_t n = entry.bytes.size();
+    // "N bytes" or "1 byte"; then ":", " XX" per byte, " |", one character per byte, "|".
+    std::size_t size = kStampAndMark + std::to_string(n).size() + (n == 1 ? 5 : 6);
+    if (n > 0) size += 1 + 3 * n + 2 + n + 1;
+    if (entry.kind == EntryKind::NotSent) size += kNotSent;
+    return size;
+}
+
 std::string portSettingsText(const PortSettings& settings) {
     const char parity = settings.parity == Parity::Odd    ? 'O'
                         : settings.parity == Parity::Even ? 'E'

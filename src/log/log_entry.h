@@ -53,6 +53,8 @@ LogEntry eventEntry(const LocalTime& time, std::string_view text);
 // line break or other control character is written as an escape ("\n", "\x07", "\\" for a
 // backslash), so every entry stays one line.
 std::string entryText(const LogEntry& entry);
+// entryText(entry).size(), found without making the text for the bytes entries.
+std::size_t entryTextSize(const LogEntry& entry);
 
 // "/dev/ttyUSB0 · 9600 8E1": the port, its baud rate, 8 data bits, parity (N, O, E), 1 stop bit.
 std::string portSettingsText(const PortSettings& settings);

@@ -1,13 +1,21 @@
 #include "log/log_pane.h"
 
+#include <QAbstractListModel>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTreeView>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+#include <string>
 
 #include "ui_log_pane.h"
 
@@ -18,60 +26,208 @@ QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+int clampToInt(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
+// The rows of the pane are the log's entries; a row's text is made only when the view draws it.
+// The model follows the log after each change: it removes from the front what the log dropped and
+// inserts at the end what it gained.
+class SessionLogModel final : public QAbstractListModel {
+  public:
+    explicit SessionLogModel(const sessionlog::SessionLog& log) : log_(log) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || index.parent().isValid() || index.row() < 0 ||
+            index.row() >= rows_ || static_cast<std::size_t>(index.row()) >= log_.size()) {
+            return {};
+        }
+        return fromUtf8(sessionlog::entryText(log_.at(static_cast<std::size_t>(index.row()))));
+    }
+
+    // Follows the log; gives by how many entries the rows moved up. Until the log is full, its
+    // new entries are new rows at the end. Once it is full, the rows stay as they are and each one
+    // shows the entry that moved into its place: the view neither lays out its rows again nor
+    // loses its place, so an entry costs the same however many the log holds.
+    int follow() {
+        const std::uint64_t dropped = log_.dropped();
+        const int size = clampToInt(log_.size());
+        // The rows are entries dropped_ .. dropped_ + rows_ of all ever appended, the log's are
+        // dropped .. dropped + size: the log can only have moved on from the rows.
+        if (dropped < dropped_ || size < rows_) {
+            restart();
+            return 0;
+        }
+        const int shift = clampToInt(dropped - dropped_);
+        dropped_ = dropped;
+        if (size > rows_) {
+            for (int row = rows_; row < size; ++row) {
+                widestChars_ = std::max(
+                    widestChars_, sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
+            }
+            beginInsertRows({}, rows_, size - 1);
+            rows_ = size;
+            endInsertRows();
+        }
+        if (shift > 0 && rows_ > 0) {
+            const int first = std::max(0, rows_ - shift);
+            for (int row = first; row < rows_; ++row) {
+                widestChars_ = std::max(
+                    widestChars_, sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
+            }
+            emit dataChanged(index(0, 0), index(rows_ - 1, 0), {Qt::DisplayRole});
+        }
+        return shift;
+    }
+
+    // After the log was cleared, or whenever it cannot be followed row by row.
+    void restart() {
+        beginResetModel();
+        rows_ = clampToInt(log_.size());
+        dropped_ = log_.dropped();
+        widestChars_ = 0;
+        for (const sessionlog::LogEntry& entry : log_.entries()) {
+            widestChars_ = std::max(widestChars_, sessionlog::entryTextSize(entry));
+        }
+        endResetModel();
+    }
+
+    std::size_t widestChars() const { return widestChars_; }
+
+  private:
+    const sessionlog::SessionLog& log_;
+    int rows_ = 0;
+    std::uint64_t dropped_ = 0;     // the log's dropped() when last followed
+    std::size_t widestChars_ = 0;   // the longest line held, in bytes of text
+};
+
 LogPane::LogPane(sessionlog::SessionLog& log, Messages& messages, QWidget* parent)
-    : QWidget(parent), log_(log), messages_(messages), ui_(std::make_unique<Ui::LogPane>()) {
+    : QWidget(parent),
+      log_(log),
+      messages_(messages),
+      ui_(std::make_unique<Ui::LogPane>()),
+      model_(std::make_unique<SessionLogModel>(log)) {
     ui_->setupUi(this);
-    ui_->sessionLogText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // The pane holds as many lines as the log; the oldest drop from both alike.
-    ui_->sessionLogText->setMaximumBlockCount(static_cast<int>(log_.bound()));
+    QTreeView* view = ui_->sessionLogView;
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    model_->restart();
+    view->setModel(model_.get());
+    // One column as wide as the longest line: the view scrolls sideways, never cuts a line short.
+    view->header()->setSectionResizeMode(QHeaderView::Fixed);
+    view->header()->setStretchLastSection(false);
+    view->installEventFilter(this);
+    connect(view->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { endPending_ = false; });
+    fitWidth();
     connect(ui_->sessionLogCopy, &QPushButton::clicked, this, &LogPane::copyClick);
     connect(ui_->sessionLogClear, &QPushButton::clicked, this, &LogPane::clearClick);
     connect(ui_->sessionLogSave, &QPushButton::clicked, this, &LogPane::saveClick);
-    log_.addListener([this](const std::string& line) { lineAppended(line); });
-    stale_ = log_.size() > 0;
+    log_.addChangeListener([this] { logChanged(); });
 }
 
-LogPane::~LogPane() = default;
-
-void LogPane::setVisible(bool visible) {
-    if (visible && stale_) reload();
-    QWidget::setVisible(visible);
+LogPane::~LogPane() {
+    // The view lets go of the model before the model goes.
+    ui_->sessionLogView->setModel(nullptr);
 }
 
-void LogPane::lineAppended(const std::string& line) {
-    if (isHidden()) {
-        stale_ = true;
-        return;
+QTreeView* LogPane::view() const { return ui_->sessionLogView; }
+
+int LogPane::lineCount() const { return model_->rowCount({}); }
+
+QString LogPane::lineAt(int row) const { return model_->index(row, 0).data().toString(); }
+
+void LogPane::logChanged() {
+    QScrollBar* bar = ui_->sessionLogView->verticalScrollBar();
+    // A view at its end stays there as lines come; a reader who scrolled up to an older exchange
+    // keeps it in view while older lines drop off the front.
+    const bool atEnd = endPending_ || bar->value() == bar->maximum();
+    const int rowsBefore = model_->rowCount({});
+    const int moved = model_->follow();
+    fitWidth();
+    if (moved > 0) keepSelectionOnItsLines(moved);
+    if (model_->rowCount({}) != rowsBefore) {
+        if (atEnd) scrollToEndSoon();
+    } else if (moved > 0 && !atEnd) {
+        bar->setValue(std::max(0, bar->value() - moved));
     }
-    // Appending keeps the view at the end only when it was there: a reader who scrolled up to an
-    // older exchange is not pulled away from it.
-    ui_->sessionLogText->appendPlainText(fromUtf8(line));
 }
 
-void LogPane::reload() {
-    QPlainTextEdit* text = ui_->sessionLogText;
-    std::string all = log_.text();
-    if (!all.empty()) all.pop_back();  // the last line end; the pane has no empty last line
-    text->setPlainText(fromUtf8(all));
-    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
-    stale_ = false;
+void LogPane::keepSelectionOnItsLines(int moved) {
+    QItemSelectionModel* selection = ui_->sessionLogView->selectionModel();
+    if (!selection->hasSelection()) return;
+    QItemSelection kept;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        const int top = std::max(range.top() - moved, 0);
+        const int bottom = range.bottom() - moved;
+        if (bottom >= top) kept.select(model_->index(top, 0), model_->index(bottom, 0));
+    }
+    selection->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void LogPane::scrollToEndSoon() {
+    // Once the view has laid out what came, which it does once for a burst of entries, and not
+    // while the pane is hidden.
+    if (endPending_) return;
+    endPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!endPending_) return;  // the reader scrolled meanwhile
+        endPending_ = false;
+        if (isVisible()) ui_->sessionLogView->scrollToBottom();
+    });
+}
+
+void LogPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ui_->sessionLogView->scrollToBottom();
+}
+
+void LogPane::fitWidth() {
+    const int chars = clampToInt(model_->widestChars());
+    if (chars <= widthChars_ && widthChars_ > 0) return;
+    widthChars_ = std::max(chars, 1);
+    const QFontMetrics metrics(ui_->sessionLogView->font());
+    // Room for the characters, and for the margins the view's style keeps around a line's text.
+    constexpr int kMargin = 16;
+    ui_->sessionLogView->header()->resizeSection(
+        0, std::min(widthChars_, std::numeric_limits<int>::max() / 64) *
+                   metrics.horizontalAdvance(QLatin1Char('0')) +
+               kMargin);
+}
+
+bool LogPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->sessionLogView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copyClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LogPane::copyClick() {
-    const QTextCursor cursor = ui_->sessionLogText->textCursor();
-    const QString copied = cursor.hasSelection()
-                               // The selection has paragraph separators for its line ends.
-                               ? cursor.selectedText().replace(QChar::ParagraphSeparator, '\n')
-                               : fromUtf8(log_.text());
+    QModelIndexList selected = ui_->sessionLogView->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        QGuiApplication::clipboard()->setText(fromUtf8(log_.text()));
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString copied;
+    for (const QModelIndex& index : selected) {
+        copied += index.data().toString();
+        copied += '\n';
+    }
     QGuiApplication::clipboard()->setText(copied);
 }
 
 void LogPane::clearClick() {
     log_.clear();
-    ui_->sessionLogText->clear();
-    stale_ = false;
+    model_->restart();
+    widthChars_ = 0;
+    fitWidth();
 }
 
 void LogPane::saveClick() {

@@ -3,10 +3,11 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <string>
 
 #include "link/messages.h"
 #include "log/session_log.h"
+
+class QTreeView;
 
 namespace Ui {
 class LogPane;
@@ -14,15 +15,17 @@ class LogPane;
 
 namespace kt730 {
 
-// The session log's pane: a read-only view of the log that scrolls, with Copy, Clear and Save.
-// While hidden it does not draw: the log goes on filling, and the pane catches up when shown.
+class SessionLogModel;
+
+// The session log's pane: a view of the log that scrolls, with Copy, Clear and Save. The view
+// makes the text of the lines it draws and no others, so the cost of an entry and of showing the
+// pane does not grow with the log. Lines are selected with the mouse or the keyboard; Ctrl+C and
+// Copy take them.
 class LogPane : public QWidget {
     Q_OBJECT
   public:
     LogPane(sessionlog::SessionLog& log, Messages& messages, QWidget* parent = nullptr);
     ~LogPane() override;
-
-    void setVisible(bool visible) override;
 
     // Writes every entry of the log to `path`, one line each. When that fails, the error box says
     // why, the file keeps what it held, and the result is false.
@@ -32,14 +35,27 @@ class LogPane : public QWidget {
     void clearClick();  // empties the log and the pane
     void saveClick();   // asks for a file, then saveTo()
 
+    QTreeView* view() const;
+    // The lines the pane holds, as it shows them (for tests and the clipboard).
+    QString lineAt(int row) const;
+    int lineCount() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
-    void lineAppended(const std::string& line);
-    void reload();
+    void logChanged();
+    void fitWidth();
+    void scrollToEndSoon();
+    void keepSelectionOnItsLines(int moved);
 
     sessionlog::SessionLog& log_;
     Messages& messages_;
     std::unique_ptr<Ui::LogPane> ui_;
-    bool stale_ = false;  // entries came while hidden
+    std::unique_ptr<SessionLogModel> model_;
+    int widthChars_ = 0;       // the widest line the column has room for
+    bool endPending_ = false;  // a scroll to the last line is on its way
 };
 
 }  // namespace kt730

@@ -9,6 +9,10 @@ SessionLog::SessionLog(std::size_t bound) : bound_(std::max<std::size_t>(bound, 
 
 void SessionLog::addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
+void SessionLog::addChangeListener(ChangeListener listener) {
+    changeListeners_.push_back(std::move(listener));
+}
+
 void SessionLog::append(LogEntry entry) {
     // The line is made before the entry is stored: a listener that appends a line of its own (a
     // failing log file says so) must not see this one move or drop under it.
@@ -19,6 +23,7 @@ void SessionLog::append(LogEntry entry) {
         ++dropped_;
     }
     for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i](line);
+    for (std::size_t i = 0; i < changeListeners_.size(); ++i) changeListeners_[i]();
 }
 
 void SessionLog::clear() {

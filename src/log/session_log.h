@@ -23,8 +23,13 @@ class SessionLog {
 
     explicit SessionLog(std::size_t bound = kDefaultBound);
 
-    // Listeners are called in the order they were added and must outlive the log.
+    // Told after each append, with the entry already stored (and the oldest already dropped).
+    using ChangeListener = std::function<void()>;
+
+    // Listeners are called in the order they were added and must outlive the log. The line is
+    // made only when a line listener exists.
     void addListener(Listener listener);
+    void addChangeListener(ChangeListener listener);
     void append(LogEntry entry);
     // Empties the log; listeners are not told (each view clears itself), and entries dropped so
     // far are forgotten too.
@@ -44,6 +49,7 @@ class SessionLog {
     std::deque<LogEntry> entries_;
     std::uint64_t dropped_ = 0;
     std::vector<Listener> listeners_;
+    std::vector<ChangeListener> changeListeners_;
 };
 
 }  // namespace kt730::sessionlog

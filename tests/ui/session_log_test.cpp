@@ -4,7 +4,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,14 +40,12 @@ QStringList logLines(WindowFixture& f) {
     return lines;
 }
 
-QPlainTextEdit* paneText(WindowFixture& f) { return f.get<QPlainTextEdit>("sessionLogText"); }
+kt730::LogPane* pane(WindowFixture& f) { return f.get<kt730::LogPane>("SessionLogPane"); }
 
 // The session log as the pane shows it.
 QStringList paneLines(WindowFixture& f) {
     QStringList lines;
-    const QString text = paneText(f)->toPlainText();
-    if (text.isEmpty()) return lines;
-    for (const QString& line : text.split('\n')) lines << unstamped(line);
+    for (int row = 0; row < pane(f)->lineCount(); ++row) lines << unstamped(pane(f)->lineAt(row));
     return lines;
 }
 
@@ -108,8 +107,7 @@ class SessionLogTest : public QObject {
         QCOMPARE(f.receiveBuffer(), QString("QV:KT730-T-B-2,V1.00"));
         QCOMPARE(f.messages.shown, std::vector<std::string>{});
 
-        // Logged while hidden, shown when the pane opens; then appended as it comes.
-        QVERIFY(paneLines(f).isEmpty());
+        // Logged while hidden, there when the pane opens; then appended as it comes.
         f.click("sessionLogToggle");
         QVERIFY(!f.get<QWidget>("SessionLogPane")->isHidden());
         QCOMPARE(paneLines(f), expected);
@@ -230,20 +228,27 @@ class SessionLogTest : public QObject {
 
         f.click("sessionLogCopy");  // nothing selected: the whole log
         QCOMPARE(QGuiApplication::clipboard()->text(), logText(f));
-        paneText(f)->selectAll();
+        pane(f)->view()->selectAll();
         f.click("sessionLogCopy");
-        QCOMPARE(QGuiApplication::clipboard()->text() + "\n", logText(f));
+        QCOMPARE(QGuiApplication::clipboard()->text(), logText(f));
+        // The selected lines only, in the log's order, from the keyboard too.
+        pane(f)->view()->clearSelection();
+        pane(f)->view()->selectionModel()->select(
+            pane(f)->view()->model()->index(1, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keySequence(pane(f)->view(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromStdString(kt730::sessionlog::entryText(
+                     f.window.sessionLog().at(1))) + "\n");
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        auto* pane = f.window.findChild<kt730::LogPane*>("SessionLogPane");
-        QVERIFY(pane != nullptr);
         const QString saved = folder.filePath("saved.log");
-        QVERIFY(pane->saveTo(saved));
+        QVERIFY(pane(f)->saveTo(saved));
         QCOMPARE(fileText(saved), logText(f));
         QCOMPARE(fileText(saved).count('\n'), 2);
 
-        QVERIFY(!pane->saveTo(folder.filePath("no-such-folder/saved.log")));
+        QVERIFY(!pane(f)->saveTo(folder.filePath("no-such-folder/saved.log")));
         QCOMPARE(f.messages.shown.size(), size_t(1));
         QVERIFY(QString::fromStdString(f.messages.shown[0])
                     .startsWith("Cannot save the session log to " +
@@ -252,7 +257,7 @@ class SessionLogTest : public QObject {
 
         f.click("sessionLogClear");
         QVERIFY(f.window.sessionLog().entries().empty());
-        QCOMPARE(paneText(f)->toPlainText(), QString());
+        QCOMPARE(pane(f)->lineCount(), 0);
         f.click("Button6");
         QCOMPARE(paneLines(f), QStringList{"TX 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|"});
     }
@@ -261,12 +266,63 @@ class SessionLogTest : public QObject {
         WindowFixture f;
         f.click("sessionLogToggle");
         const std::size_t bound = f.window.sessionLog().bound();
-        QCOMPARE(paneText(f)->maximumBlockCount(), int(bound));
         for (std::size_t i = 0; i <= bound; ++i) f.window.sessionRecorder().note(std::to_string(i));
         QCOMPARE(f.window.sessionLog().size(), bound);
-        QCOMPARE(paneText(f)->blockCount(), int(bound));
+        QCOMPARE(pane(f)->lineCount(), int(bound));
         QCOMPARE(paneLines(f).first(), QString("-- 1"));  // entry 0 dropped from both
         QCOMPARE(paneLines(f).last(), "-- " + QString::number(bound));
+    }
+
+    void paneFollowsALogThatGrowsFromInsideAListener() {
+        WindowFixture f;
+        f.click("sessionLogToggle");
+        bool noted = false;
+        // As a failing --log file notes its failure while the entry is being told.
+        f.window.sessionLog().addListener([&](const std::string&) {
+            if (noted) return;
+            noted = true;
+            f.window.sessionRecorder().note("log file write failed");
+        });
+        f.click("Button6");
+        QCOMPARE(paneLines(f), (QStringList{"TX 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|",
+                                            "-- log file write failed"}));
+        QCOMPARE(paneLines(f), logLines(f));
+    }
+
+    void readerScrolledUpKeepsHisLinesWhileOldOnesDrop() {
+        WindowFixture f;
+        f.window.resize(1110, 900);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.click("sessionLogToggle");
+        const std::size_t bound = f.window.sessionLog().bound();
+        for (std::size_t i = 0; i < bound; ++i) f.window.sessionRecorder().note(std::to_string(i));
+        QTreeView* view = pane(f)->view();
+        QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
+        QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        const auto topLine = [&] { return unstamped(view->indexAt(QPoint(1, 1)).data().toString()); };
+
+        // At the end, the view follows what comes.
+        f.window.sessionRecorder().note("new");
+        QCoreApplication::processEvents();
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        QCOMPARE(unstamped(last.data().toString()), QString("-- new"));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(last)));
+
+        // Scrolled up, the lines in view stay in view, and the selected line stays selected, as
+        // older ones drop off the front.
+        view->verticalScrollBar()->setValue(5000);
+        const QString before = topLine();
+        view->selectionModel()->select(view->model()->index(5002, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QString selected = view->model()->index(5002, 0).data().toString();
+        for (int i = 0; i < 10; ++i) f.window.sessionRecorder().note("more");
+        QCoreApplication::processEvents();
+        QCOMPARE(topLine(), before);
+        QVERIFY(view->verticalScrollBar()->value() < view->verticalScrollBar()->maximum());
+        f.click("sessionLogCopy");
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected + "\n");
     }
 
     void logFileGetsTheSameLines() {

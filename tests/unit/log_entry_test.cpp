@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "port opened: /dev/ttyUSB0 \u00B7 9600 8E1"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The pane sizes its column from entryTextSize() without making every line's text.
+TEST(EntryTextSize, IsTheTextsSizeForEveryCountKindAndStamp) {
+    const LocalTime stamps[] = {kTime, LocalTime{12345, 1, 2, 3, 4, 5, 6},
+                                LocalTime{2024, -1, 100, 0, 0, 0, 1000}};
+    const EntryKind kinds[] = {EntryKind::Sent, EntryKind::Received, EntryKind::NotSent};
+    for (const LocalTime& stamp : stamps) {
+        for (const EntryKind kind : kinds) {
+            for (const std::size_t count : {0, 1, 2, 9, 10, 99, 100, 999, 1000, 2048}) {
+                const LogEntry entry =
+                    bytesEntry(stamp, kind, std::vector<std::uint8_t>(count, 0x41));
+                EXPECT_EQ(entryTextSize(entry), entryText(entry).size())
+                    << "count " << count << ", year " << stamp.year;
+            }
+        }
+        const LogEntry event = eventEntry(stamp, "message: a\nb\x01 \u00B7");
+        EXPECT_EQ(entryTextSize(event), entryText(event).size());
+    }
+}
+
 TEST(EntryTime, FieldsArePaddedToFixedWidth) {
     const LocalTime early{2025, 1, 2, 3, 4, 5, 6};
     EXPECT_EQ(entryText(eventEntry(early, "x")), "2025-01-02 03:04:05.006 -- x");
