@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/form1.h"
+#include "app/lazy_icon_engine.h"
 #include "app/qt_messages.h"
 #include "app/qt_settings_store.h"
 #include "app/screen_fit.h"
@@ -87,11 +88,16 @@ void describeApplication() {
 // The icon theme's kt730-config icon, as installed with the program; the copy built into the
 // program where no theme has one (a build tree, a desktop without the hicolor theme).
 QIcon windowIcon() {
-    QIcon builtIn;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        builtIn.addFile(QStringLiteral(":/kt730-config/icon-%1.png").arg(size), QSize(size, size));
-    }
-    return QIcon::fromTheme(QStringLiteral("kt730-config"), builtIn);
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("kt730-config"));
+    if (!themed.isNull()) return themed;
+    return QIcon(new kt730::LazyIconEngine([] {
+        QIcon builtIn;
+        for (const int size : {16, 32, 48, 64, 128, 256}) {
+            builtIn.addFile(QStringLiteral(":/kt730-config/icon-%1.png").arg(size),
+                            QSize(size, size));
+        }
+        return builtIn;
+    }));
 }
 
 }  // namespace

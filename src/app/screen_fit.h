@@ -27,14 +27,25 @@ inline constexpr char kPageContentSuffix[] = "Content";
 // layout decides; once the page needs scrolling in a direction anyway, the controls get their
 // preferred size in that direction rather than their least (a value field squeezed to two digits
 // helps nobody when the page scrolls).
+//
+// A page is measured only while it is shown: the pages behind the current one are laid out when
+// they are first opened, not when the window starts. For the same reason the area asks no more
+// room of the window than a scroll area's least; the window's size comes from its design and the
+// screen, never from its pages' contents.
 class PageScrollArea : public QScrollArea {
   public:
     using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
         preferSizeWhereScrolling();
         QScrollArea::resizeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        preferSizeWhereScrolling();
+        QScrollArea::showEvent(event);
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest) preferSizeWhereScrolling();
@@ -44,7 +55,7 @@ class PageScrollArea : public QScrollArea {
   private:
     void preferSizeWhereScrolling() {
         QWidget* content = widget();
-        if (content == nullptr) return;
+        if (content == nullptr || !isVisible()) return;
         const QSize room = maximumViewportSize();
         const QSize least = content->minimumSizeHint();
         const QSize preferred = content->sizeHint();

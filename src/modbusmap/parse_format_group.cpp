@@ -59,7 +59,7 @@ void ParseFormatGroup::Button12Click() {
 }
 
 void ParseFormatGroup::clearRows(bool addressBits) {
-    for (QComboBox* list : {ui_->RADCOM1, ui_->RADCOM3, ui_->RADCOM5, ui_->RADCOM7, ui_->READLG1,
+    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->RADCOM1, ui_->RADCOM3, ui_->RADCOM5, ui_->RADCOM7, ui_->READLG1,
                             ui_->READLG3, ui_->READLG5, ui_->READLG7}) {
         list->setCurrentIndex(-1);
     }

@@ -35,7 +35,7 @@ void showOutput(const output::OutputSettings& settings, QComboBox* channel, QLin
 OutputTab::OutputTab(Engine& engine, QWidget* parent)
     : QWidget(parent), engine_(engine), ui_(std::make_unique<Ui::OutputTab>()) {
     ui_->setupUi(this);
-    for (QComboBox* list : {ui_->IACH, ui_->IBCH}) {
+    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->IACH, ui_->IBCH}) {
         list->setCurrentIndex(-1);
         list->setEditText(kChannelStartText);
     }

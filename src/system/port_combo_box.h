@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QComboBox>
+#include "tabkit/editable_list.h"
 #include <functional>
 #include <utility>
 
@@ -8,9 +8,9 @@ namespace kt730 {
 
 // A drop-down list that is filled again just before it drops down ("Serial port:": the devices
 // present change while the window is open).
-class PortComboBox : public QComboBox {
+class PortComboBox : public EditableList {
   public:
-    using QComboBox::QComboBox;
+    using EditableList::EditableList;
 
     void setBeforePopup(std::function<void()> refill) { beforePopup_ = std::move(refill); }
 

@@ -194,7 +194,7 @@ void SystemTab::Button60Click() {
 }
 
 void SystemTab::clearParameters() {
-    for (QComboBox* list : {ui_->ComboBox7, ui_->RS485ADY, ui_->RS485BDY, ui_->ComboBox2,
+    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->ComboBox7, ui_->RS485ADY, ui_->RS485BDY, ui_->ComboBox2,
                             ui_->ComboBox4, ui_->ComboBox8, ui_->ComboBox9}) {
         list->setCurrentIndex(-1);
     }

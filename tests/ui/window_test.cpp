@@ -1,5 +1,8 @@
 // The main window: start state, Open/Close and the automatic close, the buffer fields.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -152,6 +155,29 @@ class WindowTest : public QObject {
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
         QVERIFY(!f.port.opened);
         QVERIFY(!e.timer4().isEnabled());
+    }
+
+    // An editable list makes its completer when its text field is first used, the one Qt's
+    // editable lists make for themselves: inline, from the list's items, whatever their case.
+    void editableListsMakeTheirCompleterWhenFirstUsed() {
+        WindowFixture f;
+        QComboBox plain;
+        plain.setEditable(true);
+        const QCompleter* expected = plain.lineEdit()->completer();
+        QVERIFY(expected != nullptr);
+        for (const char* name : {"ComboBox10", "SPREALCOM", "FAMOUT1"}) {
+            QComboBox* list = f.combo(name);
+            QVERIFY(list->isEditable());
+            QCOMPARE(list->lineEdit()->completer(), nullptr);
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(list->lineEdit(), &focusIn);
+            const QCompleter* made = list->lineEdit()->completer();
+            QVERIFY(made != nullptr);
+            QCOMPARE(made->model(), list->model());
+            QCOMPARE(made->completionMode(), expected->completionMode());
+            QCOMPARE(made->caseSensitivity(), expected->caseSensitivity());
+            QCOMPARE(made->completionColumn(), list->modelColumn());
+        }
     }
 
     void clearBufferEmptiesOnlyTheReceiveField() {
