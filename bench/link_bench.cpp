@@ -5,14 +5,19 @@
 //                                time from the reply's last byte to the parsed control, over the
 //                                module's fixed waits; then the longest gap of a 10 ms UI ticker
 //                                while 2048-byte blocks arrive
-// Add --log-entries N to fill the session log with N entries first (pane shown).
+//   link_bench log [ENTRIES]     the session log pane shown and filled with ENTRIES blocks of 2048
+//                                bytes (default 10000, the log's bound): the cost of one more
+//                                entry, resident memory as the log keeps rolling, and the save
+// Add --log-entries N to idle and receive to show the pane holding N such entries first.
 #include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,9 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "log/log_entry.h"
+#include "log/log_pane.h"
+#include "log/session_log.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
@@ -71,10 +79,38 @@ class TimerCounter : public QObject {
     QMap<QString, int> counts;
 };
 
+// Resident memory now, in kB.
+long residentKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+kt730::sessionlog::LogEntry blockEntry(int i) {
+    std::vector<std::uint8_t> block(2048);
+    for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<std::uint8_t>(i + j);
+    return kt730::sessionlog::bytesEntry(kt730::sessionlog::localTimeNow(),
+                                         kt730::sessionlog::EntryKind::Received, block);
+}
+
+// Shows the session log pane and fills the log with `entries` blocks of 2048 bytes.
+void fillLog(kt730::Form1& form, int entries) {
+    if (entries <= 0) return;
+    form.findChild<QAbstractButton*>("sessionLogToggle")->setChecked(true);
+    for (int i = 0; i < entries; ++i) form.sessionLog().append(blockEntry(i));
+    QCoreApplication::processEvents();
+}
+
+int logEntries = 0;
+
 struct Window {
     explicit Window(const QString& port) : form(clock, serial, messages) {
         form.presetPortName(port);
         form.show();
+        fillLog(form, logEntries);
         form.findChild<QAbstractButton*>("Button1")->click();
     }
     kt730::QtClock clock;
@@ -179,16 +215,72 @@ int receive(int rounds) {
     return 0;
 }
 
+int logCost(int entries) {
+    kt730::QtClock clock;
+    kt730::QtSerialPort serial;
+    RecordingMessages messages;
+    kt730::Form1 form(clock, serial, messages);
+    form.show();
+    QElapsedTimer fill;
+    fill.start();
+    fillLog(form, entries);
+    const double fillMs = static_cast<double>(fill.nsecsElapsed()) / 1e6;
+    const long rssFull = residentKb();
+
+    // One entry more at a time, each drawn before the next, as a reply comes in.
+    std::vector<double> costs;
+    constexpr int kMore = 2000;
+    for (int i = 0; i < kMore; ++i) {
+        QElapsedTimer one;
+        one.start();
+        form.sessionLog().append(blockEntry(entries + i));
+        QCoreApplication::processEvents();
+        costs.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+    }
+    const long rssAfter = residentKb();
+    for (int i = 0; i < entries; ++i) form.sessionLog().append(blockEntry(i));
+    QCoreApplication::processEvents();
+    const long rssRolled = residentKb();
+
+    QTemporaryDir folder;
+    auto* pane = form.findChild<kt730::LogPane*>("SessionLogPane");
+    QElapsedTimer save;
+    save.start();
+    const bool saved = pane != nullptr && pane->saveTo(folder.filePath("session.log"));
+    const double saveMs = static_cast<double>(save.nsecsElapsed()) / 1e6;
+    if (!saved) {
+        std::fprintf(stderr, "link_bench: the log could not be saved\n");
+        return 1;
+    }
+    std::sort(costs.begin(), costs.end());
+    std::printf("log of %zu entries of 2048 bytes, pane shown: filled in %.0f ms\n",
+                form.sessionLog().size(), fillMs);
+    std::printf("one entry more, drawn: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
+                costs[costs.size() / 2], costs[costs.size() * 99 / 100], costs.back());
+    std::printf("resident memory: %ld kB full, %ld kB after %d more, %ld kB after %d more\n",
+                rssFull, rssAfter, kMore, rssRolled, kMore + entries);
+    std::printf("saving the %zu entries: %.0f ms\n", form.sessionLog().size(), saveMs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const qsizetype option = args.indexOf("--log-entries");
+    if (option > 0) {
+        logEntries = args.value(option + 1).toInt();
+        args.remove(option, 2);
+    }
     const QString mode = args.value(1);
     const int count = args.value(2).toInt();
     if (mode == "idle") return idle(count > 0 ? count : 10);
     if (mode == "receive") return receive(count > 0 ? count : 21);
-    std::fprintf(stderr, "usage: link_bench idle [SECONDS] | receive [ROUNDS]\n");
+    if (mode == "log") return logCost(count > 0 ? count : 10'000);
+    std::fprintf(stderr,
+                 "usage: link_bench idle [SECONDS] | receive [ROUNDS] | log [ENTRIES]"
+                 " [--log-entries N]\n");
     return 2;
 }

@@ -35,16 +35,21 @@ void appendBytes(std::string& out, std::span<const std::uint8_t> bytes) {
     out += bytes.size() == 1 ? " byte" : " bytes";
     if (bytes.empty()) return;
     out += ':';
+    // Written in place: " XX" for each byte, " |", a character for each byte, "|".
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 4 + 3);
+    char* at = out.data() + start;
     for (const std::uint8_t b : bytes) {
-        out += ' ';
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 0x0F];
+        *at++ = ' ';
+        *at++ = kHexDigits[b >> 4];
+        *at++ = kHexDigits[b & 0x0F];
     }
-    out += " |";
+    *at++ = ' ';
+    *at++ = '|';
     for (const std::uint8_t b : bytes) {
-        out += (b >= kFirstPrintable && b <= kLastPrintable) ? static_cast<char>(b) : '.';
+        *at++ = (b >= kFirstPrintable && b <= kLastPrintable) ? static_cast<char>(b) : '.';
     }
-    out += '|';
+    *at = '|';
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

@@ -1,6 +1,9 @@
 #include "log/log_pane.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +32,41 @@ QString fromUtf8(const std::string& text) {
 int clampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
 }
+
+// Draws only the part of a line that lies in the view: a line of a 2048-byte block is over 8000
+// characters, and laying all of it out for each row drawn would make every new entry slow. The
+// pane's font has one width for every character, so the part in view is found by arithmetic.
+class VisiblePartDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget* view = item.widget;
+        QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);  // background, selection
+        const int charWidth = std::max(1, item.fontMetrics.horizontalAdvance(QLatin1Char('0')));
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const int viewWidth = view != nullptr ? view->width() : textRect.width();
+        const int first = std::max(0, -textRect.left() / charWidth - 1);
+        const int count = viewWidth / charWidth + 3;
+        if (first >= text.size()) return;
+        const bool selected = (item.state & QStyle::State_Selected) != 0;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText
+                                                                      : QPalette::Text));
+        painter->drawText(QRect(textRect.left() + first * charWidth, textRect.top(),
+                                (count + 1) * charWidth, textRect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          text.mid(first, count));
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -116,6 +154,7 @@ LogPane::LogPane(sessionlog::SessionLog& log, Messages& messages, QWidget* paren
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     model_->restart();
     view->setModel(model_.get());
+    view->setItemDelegate(new VisiblePartDelegate(view));
     // One column as wide as the longest line: the view scrolls sideways, never cuts a line short.
     view->header()->setSectionResizeMode(QHeaderView::Fixed);
     view->header()->setStretchLastSection(false);
@@ -242,11 +281,15 @@ void LogPane::saveClick() {
 bool LogPane::saveTo(const QString& path) {
     // Written to a temporary file and renamed, so a failed save leaves an existing file whole.
     QSaveFile file(path);
-    const std::string all = log_.text();
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.write(all.data(), static_cast<qint64>(all.size())) ==
-                           static_cast<qint64>(all.size()) &&
-                       file.commit();
+    bool saved = file.open(QIODevice::WriteOnly);
+    std::string line;
+    for (std::size_t i = 0; saved && i < log_.size(); ++i) {
+        line = sessionlog::entryText(log_.at(i));
+        line += '\n';
+        saved = file.write(line.data(), static_cast<qint64>(line.size())) ==
+                static_cast<qint64>(line.size());
+    }
+    saved = saved && file.commit();
     if (!saved) {
         messages_.error(("Cannot save the session log to " + path + ": " + file.errorString())
                             .toUtf8()
