@@ -13,6 +13,6 @@ int main(int argc, char* argv[]) {
     auto* layout = new QVBoxLayout(&window);
     for (int i = 1; i < count; ++i) layout->addWidget(new QLabel(QString::number(i)));
     window.show();
-    kt730::exitWhenShown(window);
+    if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) kt730::exitWhenShown(window);
     return QApplication::exec();
 }

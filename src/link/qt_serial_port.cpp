@@ -1,5 +1,7 @@
 #include "link/qt_serial_port.h"
 
+#include <system_error>
+
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
@@ -116,6 +118,12 @@ QtSerialPort::QtSerialPort()
     : cutter_(clock_, [this](std::span<const std::uint8_t> block) {
           if (handler_) handler_(block);
       }) {
+    firstScanStart_ = std::chrono::steady_clock::now();
+    try {
+        firstScan_ = std::async(std::launch::async, &QtSerialPort::scanPorts);
+    } catch (const std::system_error&) {
+        // No thread to spare: the first availablePorts() reads the list itself.
+    }
     setObjectName(QStringLiteral("Comm1"));
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     connect(&port_, &QSerialPort::readyRead, this, [this] {
@@ -253,7 +261,26 @@ void QtSerialPort::setDisconnectHandler(DisconnectHandler handler) {
     disconnectHandler_ = std::move(handler);
 }
 
+namespace {
+
+// A list older than this is read again rather than taken.
+constexpr std::chrono::seconds kFirstScanFreshFor{2};
+
+}  // namespace
+
+QtSerialPort::~QtSerialPort() {
+    if (firstScan_.valid()) firstScan_.wait();
+}
+
 std::vector<PortInfo> QtSerialPort::availablePorts() const {
+    if (firstScan_.valid()) {
+        std::vector<PortInfo> early = firstScan_.get();
+        if (std::chrono::steady_clock::now() - firstScanStart_ < kFirstScanFreshFor) return early;
+    }
+    return scanPorts();
+}
+
+std::vector<PortInfo> QtSerialPort::scanPorts() {
     std::vector<PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortInfo port;

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <chrono>
+#include <future>
+#include <vector>
 
 #include "link/block_cutter.h"
 #include "link/port_problem.h"
@@ -19,7 +22,10 @@ class QtSerialPort : public QObject, public SerialPort {
     // hung-up line can keep reporting them without the system naming it lost.
     static constexpr int kReadErrorLimit = 8;
 
+    // Starts reading the list of serial devices in the background (it takes some milliseconds of
+    // system calls): the window is built meanwhile, and the first availablePorts() takes the list.
     QtSerialPort();
+    ~QtSerialPort() override;
 
     std::optional<std::string> open(const PortSettings& settings) override;
     void close() override;
@@ -32,6 +38,8 @@ class QtSerialPort : public QObject, public SerialPort {
     std::vector<PortInfo> availablePorts() const override;
 
   private:
+    // The serial devices present now, as the system enumerates them.
+    static std::vector<PortInfo> scanPorts();
     void onError(QSerialPort::SerialPortError error);
     void deviceLost(const QString& reason);
     std::string openFailure(const std::string& name, const QString& path, OpenRefusal refusal,
@@ -43,6 +51,9 @@ class QtSerialPort : public QObject, public SerialPort {
     DisconnectHandler disconnectHandler_;
     BlockCutter cutter_;
     QString path_;  // the device of the open port
+    // The list read at construction, for a first availablePorts() that comes soon after.
+    mutable std::future<std::vector<PortInfo>> firstScan_;
+    std::chrono::steady_clock::time_point firstScanStart_;
     int readErrors_ = 0;
     bool lossAnnounced_ = false;  // a loss is on its way to the handler
 };

@@ -151,17 +151,17 @@ LogPane::LogPane(sessionlog::SessionLog& log, Messages& messages, QWidget* paren
       model_(std::make_unique<SessionLogModel>(log)) {
     ui_->setupUi(this);
     QTreeView* view = ui_->sessionLogView;
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     model_->restart();
     view->setModel(model_.get());
     view->setItemDelegate(new VisiblePartDelegate(view));
     // One column as wide as the longest line: the view scrolls sideways, never cuts a line short.
+    // Set before the font, which is measured only when the pane is first shown.
     view->header()->setSectionResizeMode(QHeaderView::Fixed);
     view->header()->setStretchLastSection(false);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view->installEventFilter(this);
     connect(view->verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this] { endPending_ = false; });
-    fitWidth();
     connect(ui_->sessionLogCopy, &QPushButton::clicked, this, &LogPane::copyClick);
     connect(ui_->sessionLogClear, &QPushButton::clicked, this, &LogPane::clearClick);
     connect(ui_->sessionLogSave, &QPushButton::clicked, this, &LogPane::saveClick);
@@ -221,10 +221,12 @@ void LogPane::scrollToEndSoon() {
 
 void LogPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    fitWidth();
     ui_->sessionLogView->scrollToBottom();
 }
 
 void LogPane::fitWidth() {
+    if (!isVisible()) return;  // measured when shown
     const int chars = clampToInt(model_->widestChars());
     if (chars <= widthChars_ && widthChars_ > 0) return;
     widthChars_ = std::max(chars, 1);
