@@ -70,13 +70,17 @@ bool spinUntil(Done done, int ms) {
 }
 
 // Counts timer events by the class of the object they reach.
+// Counts timer events by the class of the object they reach, leaving out the benchmark's own.
 class TimerCounter : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer) ++counts[watched->metaObject()->className()];
+        if (event->type() == QEvent::Timer && watched != ignored) {
+            ++counts[watched->metaObject()->className()];
+        }
         return false;
     }
     QMap<QString, int> counts;
+    const QObject* ignored = nullptr;
 };
 
 // Resident memory now, in kB.
@@ -85,6 +89,21 @@ long residentKb() {
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// How many times the process has gone to sleep and been woken (voluntary context switches): each
+// wake-up of the event loop is one.
+long wakeUps() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:")) {
+            return line.mid(static_cast<qsizetype>(sizeof "voluntary_ctxt_switches:" - 1))
+                .trimmed()
+                .toLong();
+        }
     }
     return -1;
 }
@@ -132,12 +151,20 @@ int idle(int seconds) {
     }
     spin(500);  // let start-up work settle
     TimerCounter counter;
+    QEventLoop loop;
+    QTimer end;  // the end of the idle time, the one timer of the benchmark itself
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    counter.ignored = &end;
     qApp->installEventFilter(&counter);
     const double before = cpuMs();
+    const long wokenBefore = wakeUps();
     QElapsedTimer wall;
     wall.start();
-    spin(seconds * 1000);
+    end.start(seconds * 1000);
+    loop.exec();
     const double used = cpuMs() - before;
+    const long woken = wakeUps() - wokenBefore;
     qApp->removeEventFilter(&counter);
     const auto& e = w.form.engine();
     std::printf("idle %d s with the port open: %.1f ms CPU in all, %.2f ms CPU per second\n",
@@ -150,6 +177,8 @@ int idle(int seconds) {
         total += it.value();
     }
     std::printf("timer events while idle: %d\n", total);
+    // One wake-up is the end of the idle time itself.
+    std::printf("wake-ups of the process while idle: %ld\n", woken);
     return 0;
 }
 
@@ -253,8 +282,8 @@ int logCost(int entries) {
         return 1;
     }
     std::sort(costs.begin(), costs.end());
-    std::printf("log of %zu entries of 2048 bytes, pane shown: filled in %.0f ms\n",
-                form.sessionLog().size(), fillMs);
+    std::printf("log of %d entries of 2048 bytes (bound %zu), pane shown: filled in %.0f ms\n",
+                entries, form.sessionLog().bound(), fillMs);
     std::printf("one entry more, drawn: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n",
                 costs[costs.size() / 2], costs[costs.size() * 99 / 100], costs.back());
     std::printf("resident memory: %ld kB full, %ld kB after %d more, %ld kB after %d more\n",

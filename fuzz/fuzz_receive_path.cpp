@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fixture->advance(kSettleMs);
     fixture->advance(kReceiveWaitMs * static_cast<int>(blocksCut));
+    // What the fake port and message boxes recorded is of no use here and would grow without end.
     fixture->messages.shown.clear();
+    fixture->port.writes.clear();
     return 0;
 }

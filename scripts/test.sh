@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, window (offscreen), simulator, end-to-end and the soak in
-# build/; then the same tests built with clang's AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/; then each fuzz target for KT730_FUZZ_SECONDS (default 15) on its corpus. A failure
-# or a sanitizer finding anywhere fails the whole. Arguments go to both ctest runs
-# (e.g. -LE soak, -R unit).
+# build/; then each benchmark once in its short mode (bench/run.sh --short: it must run, its
+# figures never fail); then the same tests built with clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/; then each fuzz target for KT730_FUZZ_SECONDS
+# (default 15) on its corpus. A failure or a sanitizer finding anywhere fails the whole. Arguments
+# go to both ctest runs (e.g. -LE soak, -R unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KT730_CMAKE_ARGS="-DKT730_WERROR=ON" scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# Each benchmark once, briefly: it must run; its figures never fail the build.
+bench/run.sh --short build
 scripts/sanitize.sh "$@"
 fuzz/run.sh "${KT730_FUZZ_SECONDS:-15}"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every benchmark on the build in BUILD_DIR (default build/, which must hold kt730-config,
+# sim/kt730-sim and bench/) and prints their figures. Full mode takes about three minutes.
+#   bench/run.sh [--short] [BUILD_DIR]
+# --short runs each one briefly, as CI does, to show that it runs: its figures mean little, and a
+# benchmark fails the run only when it cannot run, never on a figure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
+build=${1:-build}
+export QT_QPA_PLATFORM=offscreen
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config  # no remembered window or port from a user's session
+
+if ((short)); then
+  startup_runs=3 idle_seconds=2 receive_rounds=3 log_entries=2000
+else
+  startup_runs=21 idle_seconds=10 receive_rounds=21 log_entries=10000
+fi
+
+echo "== start-up and memory (bench/startup.sh, $startup_runs runs)"
+bench/startup.sh "$build" "$startup_runs"
+echo "== idle with the port open ($idle_seconds s)"
+"$build/bench/link_bench" idle "$idle_seconds" 2>/dev/null
+echo "== receive path ($receive_rounds rounds, log pane shown holding $log_entries entries)"
+"$build/bench/link_bench" receive "$receive_rounds" --log-entries "$log_entries" 2>/dev/null
+echo "== session log ($log_entries entries of 2048 bytes)"
+"$build/bench/link_bench" log "$log_entries" 2>/dev/null
