@@ -77,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the fake port and message boxes recorded is of no use here and would grow without end.
     fixture->messages.shown.clear();
     fixture->port.writes.clear();
+    // The window's own clean-up: objects that Qt deletes later (the reply fields' text layouts)
+    // are deleted by the event loop, which runs between inputs only here.
+    QCoreApplication::processEvents();
     return 0;
 }
