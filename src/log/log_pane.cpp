@@ -40,6 +40,20 @@ class VisiblePartDelegate final : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The size of a one-character line, widened by the line's characters: measuring the whole
+    // line would lay all of it out, and the view asks for it on every new entry.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const qsizetype chars = item.text.size();
+        item.text = QStringLiteral("0");
+        const QSize one = QStyledItemDelegate::sizeHint(item, QModelIndex());
+        const int charWidth = std::max(1, item.fontMetrics.horizontalAdvance(QLatin1Char('0')));
+        const qsizetype width = one.width() + std::max<qsizetype>(chars - 1, 0) * charWidth;
+        return {static_cast<int>(std::min<qsizetype>(width, std::numeric_limits<int>::max() / 2)),
+                one.height()};
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
@@ -117,9 +131,18 @@ class SessionLogModel final : public QAbstractListModel {
                 widestChars_ = std::max(
                     widestChars_, sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
             }
-            emit dataChanged(index(0, 0), index(rows_ - 1, 0), {Qt::DisplayRole});
         }
         return shift;
+    }
+
+    // After the rows moved up: rows first..last show other entries now. The pane names the rows
+    // in view only; the view keeps nothing of the others (its rows are all of one height), and
+    // telling it about all of them would cost a walk over every row for each entry.
+    void rowsShowOtherEntries(int first, int last) {
+        if (rows_ == 0) return;
+        first = std::clamp(first, 0, rows_ - 1);
+        last = std::clamp(last, first, rows_ - 1);
+        emit dataChanged(index(first, 0), index(last, 0), {Qt::DisplayRole});
     }
 
     // After the log was cleared, or whenever it cannot be followed row by row.
@@ -187,7 +210,17 @@ void LogPane::logChanged() {
     const int rowsBefore = model_->rowCount({});
     const int moved = model_->follow();
     fitWidth();
-    if (moved > 0) keepSelectionOnItsLines(moved);
+    if (moved > 0) {
+        keepSelectionOnItsLines(moved);
+        QTreeView* view = ui_->sessionLogView;
+        if (view->isVisible()) {
+            const QModelIndex top = view->indexAt(QPoint(0, 0));
+            const QModelIndex bottom = view->indexAt(QPoint(0, view->viewport()->height() - 1));
+            model_->rowsShowOtherEntries(top.isValid() ? top.row() : 0,
+                                         bottom.isValid() ? bottom.row()
+                                                          : model_->rowCount({}) - 1);
+        }
+    }
     if (model_->rowCount({}) != rowsBefore) {
         if (atEnd) scrollToEndSoon();
     } else if (moved > 0 && !atEnd) {
