@@ -11,8 +11,8 @@
 #   scripts/screenshots.sh [--out DIR] [--build-dir DIR] [--no-build]
 #
 # DIR defaults to docs/screenshots, the build directory to build/. --no-build uses what the build
-# directory holds (kt730-config, sim/kt730-sim, tests/ui/ui_fits_screen_test). Installs Xvfb, xwd,
-# ImageMagick and xdotool where they are missing, as scripts/setup.sh does.
+# directory holds (kt730-config, sim/kt730-sim, tests/ui/ui_fits_screen_test). Installs what is
+# missing with scripts/setup.sh (Xvfb, xwd, ImageMagick and xdotool among it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,18 +28,8 @@ while (($#)); do
   esac
 done
 
-packages=(xvfb x11-apps imagemagick xdotool)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
-fi
+# Xvfb, xwd, ImageMagick and xdotool come with what scripts/setup.sh installs where missing.
+scripts/setup.sh
 # ImageMagick's own convert, whatever else a PATH may put first.
 convert=/usr/bin/convert
 
