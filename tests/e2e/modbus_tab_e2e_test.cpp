@@ -14,9 +14,11 @@
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
+#include "support/live_window.h"
 #include "support/sim_process.h"
 
 using kt730::testing::RecordingMessages;
+using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 using Shown = std::vector<std::string>;
 
@@ -25,19 +27,8 @@ namespace {
 constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
 
 // The real window on the simulator's port, opened.
-struct Session {
-    explicit Session(const SimProcess& sim) : window(clock, port, messages) {
-        window.presetPortName(sim.device());
-        window.show();
-        click("Button1");
-    }
-    template <typename W>
-    W* get(const char* name) {
-        W* w = window.findChild<W*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control named %s", name);
-        return w;
-    }
-    void click(const char* name) { get<QAbstractButton>(name)->click(); }
+struct Session : LiveWindow {
+    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
     void choose(const char* name, int index) {
         QComboBox* list = get<QComboBox>(name);
         list->setCurrentIndex(index);
@@ -48,8 +39,6 @@ struct Session {
         QComboBox* l = get<QComboBox>(name);
         return QString::number(l->currentIndex()) + "|" + l->currentText();
     }
-    QString memo() { return get<QPlainTextEdit>("Memo10")->toPlainText(); }
-    int requestCode() { return static_cast<int>(window.engine().requestCode()); }
 
     // Presses a set button and waits for the module's acknowledgement.
     bool set(const char* button, const QString& acknowledgement) {
@@ -57,11 +46,6 @@ struct Session {
         return QTest::qWaitFor([&] { return requestCode() == 0 && memo() == acknowledgement; },
                                kWait);
     }
-
-    kt730::QtClock clock;
-    kt730::QtSerialPort port;
-    RecordingMessages messages;
-    kt730::Form1 window;
 };
 
 }  // namespace

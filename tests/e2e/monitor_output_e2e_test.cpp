@@ -11,9 +11,11 @@
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
+#include "support/live_window.h"
 #include "support/sim_process.h"
 
 using kt730::testing::RecordingMessages;
+using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 
 namespace {
@@ -21,27 +23,9 @@ namespace {
 constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
 
 // The real window on the simulator's port, opened.
-struct Session {
-    explicit Session(const SimProcess& sim) : window(clock, port, messages) {
-        window.presetPortName(sim.device());
-        window.show();
-        click("Button1");
-    }
-    template <typename W>
-    W* get(const char* name) {
-        W* w = window.findChild<W*>(QString::fromLatin1(name));
-        if (w == nullptr) qFatal("no control named %s", name);
-        return w;
-    }
-    void click(const char* name) { get<QAbstractButton>(name)->click(); }
+struct Session : LiveWindow {
+    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
     QLineEdit* edit(const char* name) { return get<QLineEdit>(name); }
-    QString memo() { return get<QPlainTextEdit>("Memo10")->toPlainText(); }
-    int requestCode() const { return static_cast<int>(window.engine().requestCode()); }
-
-    kt730::QtClock clock;
-    kt730::QtSerialPort port;
-    RecordingMessages messages;
-    kt730::Form1 window;
 };
 
 }  // namespace

@@ -14,55 +14,28 @@
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
+#include "support/live_window.h"
 #include "support/pty_pair.h"
 
 using kt730::testing::PtyPair;
 using kt730::testing::RecordingMessages;
+using kt730::testing::writtenTo;
+using kt730::testing::connectionCheckWorks;
+using kt730::testing::LiveWindow;
 
 namespace {
 
 constexpr int kWait = 5000;  // ms for one exchange or one notice
 
-// What the window writes to `pty`: the window's writes go out from its event loop, which runs
-// while this waits.
-std::string written(PtyPair& pty, std::size_t count) {
-    constexpr int kPollMs = 10;
-    std::string got;
-    const bool complete = QTest::qWaitFor(
-        [&] {
-            got += pty.read(kPollMs, count - got.size());
-            return got.size() >= count;
-        },
-        kWait);
-    return complete ? got : got + " (incomplete)";
-}
 
 // The real window on the real serial component.
-struct Session {
-    Session() : window(clock, port, messages) { window.show(); }
-    template <typename W>
-    W* get(const char* name) {
-        return window.findChild<W*>(QString::fromLatin1(name));
-    }
-    void click(const char* name) { get<QAbstractButton>(name)->click(); }
+struct Session : LiveWindow {
     QString buttonText() { return get<QPushButton>("Button1")->text(); }
     void choose(const char* baud, int parity) {
         get<QComboBox>("ComboBox11")->setEditText(baud);
         get<QComboBox>("ComboBox10")->setCurrentIndex(parity);
     }
-    // The connection check goes out on `pty` and its reply comes back into the receive field.
-    bool exchangeWorks(PtyPair& pty) {
-        click("Button6");
-        if (written(pty, 7) != "QQQ#QV#") return false;
-        pty.write("QV:6.0");
-        return QTest::qWaitFor(
-            [&] { return get<QPlainTextEdit>("Memo10")->toPlainText() == "QV:6.0"; }, kWait);
-    }
-
-    kt730::QtClock clock;
-    kt730::QtSerialPort port;
-    RecordingMessages messages;
-    kt730::Form1 window;
+    bool exchangeWorks(PtyPair& pty) { return connectionCheckWorks(*this, pty); }
 };
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "support/fake_port.h"
+#include "support/live_window.h"
 #include "support/sim_process.h"
 
 using kt730::testing::RecordingMessages;
+using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 
 namespace {
@@ -71,22 +73,8 @@ class Ticker {
     qint64 longestGap_ = 0;
 };
 
-struct Session {
-    explicit Session(const SimProcess& sim) : window(clock, port, messages) {
-        window.presetPortName(sim.device());
-        window.show();
-        click("Button1");
-    }
-    template <typename W>
-    W* get(const char* name) {
-        return window.findChild<W*>(QString::fromLatin1(name));
-    }
-    void click(const char* name) { get<QAbstractButton>(name)->click(); }
-
-    kt730::QtClock clock;
-    kt730::QtSerialPort port;
-    RecordingMessages messages;
-    kt730::Form1 window;
+struct Session : LiveWindow {
+    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
 };
 
 // One kind of request: the button that sends it, and what its input fields need beforehand.
@@ -134,7 +122,7 @@ class SoakTest : public QObject {
         // Every kind the window offers; a tab that is not in the window yet is named and left out.
         std::vector<RequestKind> present;
         for (const RequestKind& kind : kinds) {
-            if (s.get<QAbstractButton>(kind.button) != nullptr) {
+            if (s.window.findChild<QAbstractButton*>(QString::fromLatin1(kind.button)) != nullptr) {
                 present.push_back(kind);
             } else {
                 qWarning("no %s in the window: its requests are left out", kind.button);
