@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+#include <QtTest>
 #include <chrono>
 #include <string>
 
@@ -36,6 +39,24 @@ struct WindowFixture {
         QComboBox* c = combo(name);
         c->setCurrentIndex(index);
         emit c->activated(index);
+    }
+
+    // Sets controls from "Name=text" (typed into a field or a list's text) or "Name#index" (an item
+    // chosen from a list, as the engineer does it).
+    void apply(const QStringList& inputs) {
+        for (const QString& input : inputs) {
+            const qsizetype cut = input.indexOf(QRegularExpression("[=#]"));
+            QVERIFY2(cut > 0, qPrintable(input));
+            const QByteArray name = input.left(cut).toLatin1();
+            const QString value = input.mid(cut + 1);
+            if (input[cut] == '#') {
+                choose(name.constData(), value.toInt());
+            } else if (auto* list = window.findChild<QComboBox*>(QString::fromLatin1(name))) {
+                list->setEditText(value);
+            } else {
+                edit(name.constData())->setText(value);
+            }
+        }
     }
 
     // The module answers: the block arrives, and time moves on past the receive wait and the parse.

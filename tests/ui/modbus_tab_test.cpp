@@ -31,24 +31,6 @@ const std::string kCustomReply =
     "QQ0:FMW:2,0.005;FMU:1.100,1.200,1.300;HART0:1,0,00,6,120;DFO0:10234;"
     "ZDY0:7,1051,2090,2131,0000;MD:2;CAMD01:1<03,02 0A 1F;CAMD02:0<01,0B";
 
-// Sets controls from "Name=text" (typed into a field or a list's text) or "Name#index" (an item
-// chosen from a list, as the engineer does it).
-void apply(WindowFixture& f, const QStringList& inputs) {
-    for (const QString& input : inputs) {
-        const qsizetype cut = input.indexOf(QRegularExpression("[=#]"));
-        QVERIFY2(cut > 0, qPrintable(input));
-        const QByteArray name = input.left(cut).toLatin1();
-        const QString value = input.mid(cut + 1);
-        if (input[cut] == '#') {
-            f.choose(name.constData(), value.toInt());
-        } else if (auto* list = f.window.findChild<QComboBox*>(QString::fromLatin1(name))) {
-            list->setEditText(value);
-        } else {
-            f.edit(name.constData())->setText(value);
-        }
-    }
-}
-
 // A control's state as one text: "index|text" for a list, the text of a field or label.
 QString state(WindowFixture& f, const QString& name) {
     QWidget* w = f.get<QWidget>(name.toLatin1().constData());
@@ -383,7 +365,7 @@ class ModbusTabTest : public QObject {
         QFETCH(QString, message);
         QFETCH(int, code);
         WindowFixture f;
-        apply(f, inputs);
+        f.apply(inputs);
         f.get<QPlainTextEdit>("Memo10")->setPlainText("old reply");
         const auto before = snapshot(f, kWatched);
         f.click(control.toLatin1().constData());
@@ -434,7 +416,7 @@ class ModbusTabTest : public QObject {
         WindowFixture f;
         openPort(f);
         fillFromReply(f);
-        apply(f, {"ComboBox2#4", "ComboBox9#1", "RS485BDY#0", "Edit14=005", "Edit6=050",
+        f.apply({"ComboBox2#4", "ComboBox9#1", "RS485BDY#0", "Edit14=005", "Edit6=050",
                   "ComboBox7#3", "Edit19=7", "Edit20=3"});
         QCOMPARE(f.edit("Edit18")->text(), QString("005"));
         // The system tab is emptied before the query goes out.
@@ -497,7 +479,7 @@ class ModbusTabTest : public QObject {
     void deviceChangeWithThePortClosedOnlyMovesTheList() {
         WindowFixture f;
         fillFromReply(f);
-        apply(f, {"Edit14=005"});
+        f.apply({"Edit14=005"});
         const auto before = snapshot(f, kWatched);
         const std::size_t writes = f.port.writes.size();
         const QString sent = f.sendBuffer();
@@ -524,7 +506,7 @@ class ModbusTabTest : public QObject {
         WindowFixture f;
         if (portOpen) openPort(f);
         fillFromReply(f);
-        apply(f, {"Edit14=005", "Edit19=7"});
+        f.apply({"Edit14=005", "Edit19=7"});
         const std::size_t writes = f.port.writes.size();
         const auto before = snapshot(f, kWatched);
 

@@ -19,23 +19,6 @@ namespace {
 
 const QStringList kChannels{"Close", "Variable_1", "Variable_2", "Variable_3", "Variable_4"};
 
-// Sets controls from "Name=text" (typed into a field or a list's text) or "Name#index" (an item
-// chosen from a list).
-void apply(WindowFixture& f, const QStringList& inputs) {
-    for (const QString& input : inputs) {
-        const qsizetype cut = input.indexOf(QRegularExpression("[=#]"));
-        const QByteArray name = input.left(cut).toLatin1();
-        const QString value = input.mid(cut + 1);
-        if (input[cut] == '#') {
-            f.choose(name.constData(), value.toInt());
-        } else if (auto* list = f.window.findChild<QComboBox*>(QString::fromLatin1(name))) {
-            list->setEditText(value);
-        } else {
-            f.edit(name.constData())->setText(value);
-        }
-    }
-}
-
 const char* const kOutputControls[] = {"IACH",  "IA4MA",  "IA20MA", "IBCH",
                                        "IB4MA", "IB20MA", "Edit2",  "Edit3"};
 
@@ -152,7 +135,7 @@ class OutputTabTest : public QObject {
         QFETCH(QStringList, inputs);
         QFETCH(QString, command);
         WindowFixture f;
-        apply(f, inputs);
+        f.apply(inputs);
         memo10(f)->setPlainText("earlier reply");
         f.click(button.toLatin1().constData());
         QVERIFY(f.messages.shown.empty());
@@ -195,7 +178,7 @@ class OutputTabTest : public QObject {
         f.click("Button38");  // a query is pending with its time-out running
         memo10(f)->setPlainText("earlier reply");
         f.advance(1000);
-        apply(f, inputs);
+        f.apply(inputs);
 
         f.click(button.toLatin1().constData());
         QCOMPARE(shown(f), QStringList{message});
@@ -314,7 +297,7 @@ class OutputTabTest : public QObject {
         QFETCH(QStringList, changes);
         QFETCH(QString, error);
         WindowFixture f;
-        apply(f, before);
+        f.apply(before);
         QMap<QString, QString> expected = outputState(f);
         for (const QString& change : changes) {
             expected[change.section('=', 0, 0)] = change.section('=', 1);

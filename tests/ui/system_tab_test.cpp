@@ -17,24 +17,6 @@ namespace {
 
 constexpr int kUnchanged = -2;
 
-// Sets controls from "Name=text" (typed into a field or a list's text) or "Name#index" (an item
-// chosen from a list, as the engineer does).
-void apply(WindowFixture& f, const QStringList& inputs) {
-    for (const QString& input : inputs) {
-        const qsizetype cut = input.indexOf(QRegularExpression("[=#]"));
-        QVERIFY2(cut > 0, qPrintable(input));
-        const QByteArray name = input.left(cut).toLatin1();
-        const QString value = input.mid(cut + 1);
-        if (input[cut] == '#') {
-            f.choose(name.constData(), value.toInt());
-        } else if (auto* list = f.window.findChild<QComboBox*>(QString::fromLatin1(name))) {
-            list->setEditText(value);
-        } else {
-            f.edit(name.constData())->setText(value);
-        }
-    }
-}
-
 void trigger(WindowFixture& f, const QString& control) {
     if (control == "Label8") {
         QTest::mouseDClick(f.label("Label8"), Qt::LeftButton);
@@ -279,7 +261,7 @@ class SystemTabTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
         WindowFixture f;
-        apply(f, inputs);
+        f.apply(inputs);
         trigger(f, control);
 
         kt730::Engine& e = f.window.engine();
@@ -322,7 +304,7 @@ class SystemTabTest : public QObject {
         f.port.opened = false;
         f.click("Button1");
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Close"));
-        apply(f, inputs);
+        f.apply(inputs);
 
         f.click(first.toLatin1().constData());
         QCOMPARE(writtenBytes(f), bytes);
@@ -374,7 +356,7 @@ class SystemTabTest : public QObject {
         memo10(f)->setPlainText("earlier reply");
         f.advance(1000);
 
-        apply(f, {input});
+        f.apply({input});
         f.click(control.toLatin1().constData());
         QCOMPARE(f.messages.shown, std::vector<std::string>{error.toStdString()});
         QCOMPARE(f.port.writes.size(), std::size_t{1});
@@ -396,7 +378,7 @@ class SystemTabTest : public QObject {
         f.click("Button23");
         f.reply("QX XY1:1");
         QCOMPARE(f.receiveBuffer(), QString("QX XY1:1"));
-        apply(f, {"PCBSN=20240820", "JIANZHI#9"});
+        f.apply({"PCBSN=20240820", "JIANZHI#9"});
         f.click("Button60");
         QCOMPARE(f.written(), "KVRTNB#PCBSN:20240820,101#"s);
         QCOMPARE(f.sendBuffer(), QString("KVRTNB#PCBSN:20240820,101#"));
@@ -433,7 +415,7 @@ class SystemTabTest : public QObject {
         QFETCH(QString, label68);
         QFETCH(bool, lateReplyParsed);
         WindowFixture f;
-        apply(f, inputs);
+        f.apply(inputs);
         f.click(control.toLatin1().constData());
         f.advance(2999);
         QVERIFY(f.messages.shown.empty());
@@ -554,7 +536,7 @@ class SystemTabTest : public QObject {
         QFETCH(QStringList, changes);
         QFETCH(QString, error);
         WindowFixture f;
-        apply(f, before);
+        f.apply(before);
         const QMap<QString, QString> start = replyControls(f);
 
         f.click("Button23");
