@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QtTest>
 #include <chrono>
 #include <string>
 
@@ -46,7 +45,9 @@ struct WindowFixture {
     void apply(const QStringList& inputs) {
         for (const QString& input : inputs) {
             const qsizetype cut = input.indexOf(QRegularExpression("[=#]"));
-            QVERIFY2(cut > 0, qPrintable(input));
+            if (cut <= 0) {
+                qFatal("apply: '%s' is neither Name=text nor Name#index", qPrintable(input));
+            }
             const QByteArray name = input.left(cut).toLatin1();
             const QString value = input.mid(cut + 1);
             if (input[cut] == '#') {
