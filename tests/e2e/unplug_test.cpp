@@ -15,16 +15,14 @@
 #include "support/live_window.h"
 #include "support/pty_pair.h"
 
-using kt730::testing::PtyPair;
-using kt730::testing::RecordingMessages;
-using kt730::testing::writtenTo;
 using kt730::testing::connectionCheckWorks;
 using kt730::testing::LiveWindow;
+using kt730::testing::PtyPair;
+using kt730::testing::writtenTo;
 
 namespace {
 
 constexpr int kWait = 5000;  // ms for one exchange or one notice
-
 
 struct Session : LiveWindow {
     QString buttonText() { return get<QPushButton>("Button1")->text(); }

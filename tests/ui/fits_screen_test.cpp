@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/screen_fit.h"
+#include "support/tab_rows.h"
 #include "support/window_fixture.h"
 
 using kt730::testing::WindowFixture;
@@ -199,14 +200,7 @@ class FitsScreenTest : public QObject {
         }
     }
 
-    void everyControlOfEachTabCanBeScrolledIntoView_data() {
-        QTest::addColumn<int>("tab");
-        QTest::newRow("System Parameter") << 0;
-        QTest::newRow("Transparent Mode") << 1;
-        QTest::newRow("MODBUS Parameter Configuration") << 2;
-        QTest::newRow("Monitoring command") << 3;
-        QTest::newRow("Current Output") << 4;
-    }
+    void everyControlOfEachTabCanBeScrolledIntoView_data() { kt730::testing::addTabRows(); }
     void everyControlOfEachTabCanBeScrolledIntoView() {
         QFETCH(int, tab);
         auto* pages = f->get<QTabWidget>("PageControl1");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tab_rows.h"
 #include "support/window_fixture.h"
 
 using kt730::testing::WindowFixture;
@@ -100,14 +101,7 @@ class KeyboardTest : public QObject {
         }
     }
 
-    void tabReachesEveryButtonOfEachTabInReadingOrder_data() {
-        QTest::addColumn<int>("tab");
-        QTest::newRow("System Parameter") << 0;
-        QTest::newRow("Transparent Mode") << 1;
-        QTest::newRow("MODBUS Parameter Configuration") << 2;
-        QTest::newRow("Monitoring command") << 3;
-        QTest::newRow("Current Output") << 4;
-    }
+    void tabReachesEveryButtonOfEachTabInReadingOrder_data() { kt730::testing::addTabRows(); }
     void tabReachesEveryButtonOfEachTabInReadingOrder() {
         QFETCH(int, tab);
         pages()->setCurrentIndex(tab);

@@ -17,8 +17,10 @@
 #include "log/log_file.h"
 #include "log/log_pane.h"
 #include "log/remembered_settings.h"
+#include "support/fake_settings_store.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::FakeSettingsStore;
 using kt730::testing::WindowFixture;
 
 namespace {
@@ -58,20 +60,6 @@ QString logText(WindowFixture& f) { return QString::fromStdString(f.window.sessi
 
 bool busy(WindowFixture& f) { return !f.get<QProgressBar>("busyIndicator")->isHidden(); }
 QString waitStatus(WindowFixture& f) { return f.label("waitStatus")->text(); }
-
-// Settings in memory, as a test sets them up.
-class FakeSettingsStore : public kt730::sessionlog::SettingsStore {
-  public:
-    std::optional<std::string> read(std::string_view key) const override {
-        const auto found = values.find(std::string(key));
-        if (found == values.end()) return std::nullopt;
-        return found->second;
-    }
-    void write(std::string_view key, std::string_view value) override {
-        values[std::string(key)] = std::string(value);
-    }
-    std::map<std::string, std::string> values;
-};
 
 }  // namespace
 

@@ -122,7 +122,8 @@ TEST(EntryTextSize, IsTheTextsSizeForEveryCountKindAndStamp) {
     const EntryKind kinds[] = {EntryKind::Sent, EntryKind::Received, EntryKind::NotSent};
     for (const LocalTime& stamp : stamps) {
         for (const EntryKind kind : kinds) {
-            for (const std::size_t count : {0, 1, 2, 9, 10, 99, 100, 999, 1000, 2048}) {
+            for (const std::size_t count :
+                 std::initializer_list<std::size_t>{0, 1, 2, 9, 10, 99, 100, 999, 1000, 2048}) {
                 const LogEntry entry =
                     bytesEntry(stamp, kind, std::vector<std::uint8_t>(count, 0x41));
                 EXPECT_EQ(entryTextSize(entry), entryText(entry).size())

@@ -8,23 +8,12 @@
 #include <string>
 
 #include "log/remembered_settings.h"
+#include "support/fake_settings_store.h"
 
 namespace kt730::sessionlog {
 namespace {
 
-// Settings in memory, as a test sets them up.
-class FakeSettingsStore : public SettingsStore {
-  public:
-    std::optional<std::string> read(std::string_view key) const override {
-        const auto found = values.find(std::string(key));
-        if (found == values.end()) return std::nullopt;
-        return found->second;
-    }
-    void write(std::string_view key, std::string_view value) override {
-        values[std::string(key)] = std::string(value);
-    }
-    std::map<std::string, std::string> values;
-};
+using kt730::testing::FakeSettingsStore;
 
 TEST(PortToPreset, CommandLineThenRememberedPortWhileItExists) {
     struct Case {
