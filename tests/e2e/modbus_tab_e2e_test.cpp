@@ -17,14 +17,13 @@
 #include "support/live_window.h"
 #include "support/sim_process.h"
 
+using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
 using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 using Shown = std::vector<std::string>;
 
 namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
 
 // The real window on the simulator's port, opened.
 struct Session : LiveWindow {
@@ -44,7 +43,7 @@ struct Session : LiveWindow {
     bool set(const char* button, const QString& acknowledgement) {
         click(button);
         return QTest::qWaitFor([&] { return requestCode() == 0 && memo() == acknowledgement; },
-                               kWait);
+                               kLiveWait);
     }
 };
 
@@ -64,7 +63,7 @@ class ModbusTabE2eTest : public QObject {
         QCOMPARE(s.get<QLabel>("Label19")->text(), QString("40021"));
         QCOMPARE(s.get<QLabel>("Label29")->text(), QString("40029"));
         QCOMPARE(s.text("Edit19"), QString("20"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kLiveWait);
         QCOMPARE(s.list("ComboBox6"), QString("0|Close"));
         QCOMPARE(s.list("ComboBox16"), QString("1|Master Device"));
         QCOMPARE(s.list("ComboBox17"), QString("1|1)Universal Meter"));
@@ -75,7 +74,7 @@ class ModbusTabE2eTest : public QObject {
         QVERIFY(s.get<QGroupBox>("GroupBox13")->isHidden());  // not a custom meter
 
         s.choose("ComboBox41", 0);  // the slot the instrument answers on
-        QTRY_COMPARE_WITH_TIMEOUT(s.list("ComboBox6"), QString("1|Open"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.list("ComboBox6"), QString("1|Open"), kLiveWait);
         QCOMPARE(s.get<QLabel>("Label19")->text(), QString("40001"));
         QCOMPARE(s.requestCode(), 301);
         QCOMPARE(s.messages.shown, Shown{});
@@ -86,7 +85,7 @@ class ModbusTabE2eTest : public QObject {
         QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
         Session s(sim);
         s.choose("ComboBox41", 0);
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kLiveWait);
 
         // The loop current as a float with its low register first, variable 2 as an absolute value.
         s.choose("FAMOUT1", 1);
@@ -98,7 +97,7 @@ class ModbusTabE2eTest : public QObject {
         s.choose("ComboBox41", 0);
         QCOMPARE(s.list("FAMOUT1"), QString("-1|"));
         QTRY_COMPARE_WITH_TIMEOUT(s.list("FAMOUT1"), QString("1|1 IEE754 (FF2 FF1 FF4 FF3)"),
-                                  kWait);
+                                  kLiveWait);
         QCOMPARE(s.list("FAMOUT3"), QString("0|0 IEE754 (FF4 FF3 FF2 FF1)"));
         QCOMPARE(s.list("FAMOUT5"), QString("4|4 绝对值  (FF2 FF1 FF4 FF3)"));
 
@@ -106,10 +105,10 @@ class ModbusTabE2eTest : public QObject {
         // and the test reads the device's ten registers: 12 mA, low register first.
         QCOMPARE(s.text("Edit18"), QString());
         s.click("Button23");
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit18"), QString("001"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit18"), QString("001"), kLiveWait);
         s.click("Button4");
         QCOMPARE(s.text("Edit8"), QString("01 03 00 00 00 0A C5 CD "));
-        QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 14 00 00 41 40 "), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 14 00 00 41 40 "), kLiveWait);
         QCOMPARE(s.memo().size(), (3 + 20 + 2) * 3);
         QCOMPARE(s.messages.shown, Shown{});
     }
@@ -119,7 +118,7 @@ class ModbusTabE2eTest : public QObject {
         QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
         Session s(sim);
         s.choose("ComboBox41", 1);
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kLiveWait);
 
         s.choose("ComboBox17", 0);  // the custom meter: its settings are offered, blank
         QVERIFY(!s.get<QGroupBox>("GroupBox13")->isHidden());
@@ -151,7 +150,7 @@ class ModbusTabE2eTest : public QObject {
         s.choose("ComboBox17", 0);
         QCOMPARE(s.text("Edit4"), QString());
         s.click("Button31");
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit4"), QString("01 03 00 00 00 0A"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit4"), QString("01 03 00 00 00 0A"), kLiveWait);
         QCOMPARE(s.list("ComboBox28"), QString("1|1 Open"));
         QCOMPARE(s.list("ComboBox29"), QString("0|0 Close"));
         QCOMPARE(s.list("ComboBox15"), QString("5|8"));

@@ -14,13 +14,12 @@
 #include "support/live_window.h"
 #include "support/sim_process.h"
 
+using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
 using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 
 namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
 
 // The real window on the simulator's port, opened.
 struct Session : LiveWindow {
@@ -43,15 +42,15 @@ class MonitorOutputE2eTest : public QObject {
         s.get<QCheckBox>("ONECHECK01")->setChecked(true);
         s.edit("ONECMAD01")->setText("01 03 00 00 00 0A C5 CD");
         s.click("Button3");
-        QTRY_COMPARE_WITH_TIMEOUT(s.memo(), QString("OK WCAD"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(s.requestCode(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.memo(), QString("OK WCAD"), kLiveWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.requestCode(), 0, kLiveWait);
 
         // Forget the row on screen, then read it back from the module.
         s.get<QCheckBox>("ONECHECK01")->setChecked(false);
         s.edit("ONECMAD01")->clear();
         s.click("Button8");
         QTRY_COMPARE_WITH_TIMEOUT(s.edit("ONECMAD01")->text(), QString("01 03 00 00 00 0A C5 CD"),
-                                  kWait);
+                                  kLiveWait);
         QVERIFY(s.get<QCheckBox>("ONECHECK01")->isChecked());
         QCOMPARE(s.edit("ONECMAD02")->text(), QString());
         QCOMPARE(s.requestCode(), 501);
@@ -69,14 +68,14 @@ class MonitorOutputE2eTest : public QObject {
         s.edit("IA20MA")->setText("04061");
         s.click("Button34");
         QCOMPARE(s.edit("Edit8")->text(), QString("KVRTNB#IA01:2,00812,04061#"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.memo(), QString("OK IA01"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.memo(), QString("OK IA01"), kLiveWait);
 
         // Forget output A on screen, then read both outputs back from the module.
         channelA->setCurrentIndex(0);
         s.edit("IA4MA")->clear();
         s.edit("IA20MA")->clear();
         s.click("Button38");
-        QTRY_COMPARE_WITH_TIMEOUT(s.edit("IA4MA")->text(), QString("00812"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.edit("IA4MA")->text(), QString("00812"), kLiveWait);
         QCOMPARE(channelA->currentIndex(), 2);
         QCOMPARE(channelA->currentText(), QString("Variable_2"));
         QCOMPARE(s.edit("IA20MA")->text(), QString("04061"));
@@ -95,7 +94,7 @@ class MonitorOutputE2eTest : public QObject {
         // Output A follows the flow, 12.5 of 0-25 m3/h with the values frozen: 12 mA. Output B is
         // off.
         s.click("Button37");
-        QTRY_COMPARE_WITH_TIMEOUT(s.edit("Edit2")->text(), QString("12.000000"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.edit("Edit2")->text(), QString("12.000000"), kLiveWait);
         QCOMPARE(s.edit("Edit3")->text(), QString("0.0000000"));
         QCOMPARE(s.requestCode(), 204);
         QCOMPARE(s.messages.shown, std::vector<std::string>{});

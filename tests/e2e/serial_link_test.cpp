@@ -17,14 +17,13 @@
 #include "support/live_window.h"
 #include "support/pty_pair.h"
 
+using kt730::testing::kLiveWait;
 using kt730::testing::connectionCheckWorks;
 using kt730::testing::LiveWindow;
 using kt730::testing::PtyPair;
 using kt730::testing::writtenTo;
 
 namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange or one notice
 
 // The real window on the real serial component.
 struct Session : LiveWindow {
@@ -84,7 +83,7 @@ class SerialLinkTest : public QObject {
         });
         QCOMPARE(port.open({pty.path(), 9600, kt730::Parity::None}), std::nullopt);
         pty.write("fresh");
-        QTRY_VERIFY_WITH_TIMEOUT(!blocks.empty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!blocks.empty(), kLiveWait);
         QCOMPARE(blocks.front(), std::string("fresh"));
     }
 
@@ -111,7 +110,7 @@ class SerialLinkTest : public QObject {
         QCOMPARE(port.open(settings), std::nullopt);
 
         pty.reset();  // pulled out
-        QTRY_COMPARE_WITH_TIMEOUT(losses.size(), std::size_t{1}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(losses.size(), std::size_t{1}, kLiveWait);
         QVERIFY(!port.isOpen());  // the dead handle is closed: nothing reads it any more
         QVERIFY(blocks.empty());
 
@@ -121,7 +120,7 @@ class SerialLinkTest : public QObject {
         QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
         QCOMPARE(port.open(settings), std::nullopt);
         pty->write("QV:6.0");
-        QTRY_COMPARE_WITH_TIMEOUT(blocks, std::vector<std::string>{"QV:6.0"}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(blocks, std::vector<std::string>{"QV:6.0"}, kLiveWait);
         QCOMPARE(losses.size(), std::size_t{1});
     }
 

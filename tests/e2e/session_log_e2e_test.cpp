@@ -7,21 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/form1.h"
-#include "link/qt_clock.h"
-#include "link/qt_serial_port.h"
 #include "log/log_file.h"
-#include "support/fake_port.h"
+#include "support/live_window.h"
 #include "support/sim_process.h"
 
-using kt730::testing::RecordingMessages;
+using kt730::testing::kLiveWait;
+using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
-
-namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
-
-}  // namespace
 
 class SessionLogE2eTest : public QObject {
     Q_OBJECT
@@ -36,23 +28,16 @@ class SessionLogE2eTest : public QObject {
         kt730::sessionlog::LogFile file(path.toStdString());
         QVERIFY(file.isOpen());
 
-        kt730::QtClock clock;
-        kt730::QtSerialPort port;
-        RecordingMessages messages;
-        kt730::Form1 window(clock, port, messages);
-        window.sessionLog().addListener([&file](const std::string& line) { file.writeLine(line); });
-        window.presetPortName(sim.device());
-        window.show();
-        auto click = [&window](const char* name) {
-            window.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
-        };
-        auto* slaveAddress = window.findChild<QLineEdit*>("Edit14");
+        LiveWindow w;  // shown, the port not yet open
+        w.window.sessionLog().addListener(
+            [&file](const std::string& line) { file.writeLine(line); });
+        w.window.presetPortName(sim.device());
 
-        click("Button1");   // Open
-        click("Button23");  // System Parameters
-        QTRY_COMPARE_WITH_TIMEOUT(slaveAddress->text(), QString("001"), kWait);
-        click("Button1");  // Close
-        QCOMPARE(messages.shown, std::vector<std::string>{});
+        w.click("Button1");   // Open
+        w.click("Button23");  // System Parameters
+        QTRY_COMPARE_WITH_TIMEOUT(w.get<QLineEdit>("Edit14")->text(), QString("001"), kLiveWait);
+        w.click("Button1");  // Close
+        QCOMPARE(w.messages.shown, std::vector<std::string>{});
 
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -17,13 +17,12 @@
 #include "support/live_window.h"
 #include "support/sim_process.h"
 
+using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
 using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
 
 namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange: send, reply, receive wait, parse
 
 // The real window on the simulator's port, opened.
 struct Session : LiveWindow {
@@ -44,11 +43,11 @@ class SimExchangeTest : public QObject {
         QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Close"));
 
         s.click("Button6");  // Communication Query
-        QTRY_VERIFY_WITH_TIMEOUT(s.memo().contains("QV:"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(s.window.engine().requestCode()), 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(s.memo().contains("QV:"), kLiveWait);
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(s.window.engine().requestCode()), 0, kLiveWait);
 
         s.click("Button23");  // System Parameters
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit14"), QString("001"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit14"), QString("001"), kLiveWait);
         QCOMPARE(s.get<QComboBox>("ComboBox2")->currentText(), QString("9600"));
         QCOMPARE(s.get<QComboBox>("ComboBox7")->currentIndex(), 0);
         QCOMPARE(s.text("ABadr"), QString("00000"));
@@ -58,11 +57,11 @@ class SimExchangeTest : public QObject {
         s.click("Button29");
         QCOMPARE(s.text("Edit8"), QString("QQS#ADR:017#"));
         QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(s.window.engine().requestCode()), 0,
-                                  kWait);  // acknowledged
+                                  kLiveWait);  // acknowledged
 
         s.get<QLineEdit>("Edit14")->setText("");
         s.click("Button23");
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit14"), QString("017"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit14"), QString("017"), kLiveWait);
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
     }
 
@@ -72,13 +71,13 @@ class SimExchangeTest : public QObject {
         Session s(sim);
 
         s.click("Button7");  // HART Device Parameter Query
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit32"), QString("66051"), kWait);  // 01 02 03
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit32"), QString("66051"), kLiveWait);  // 01 02 03
         QCOMPARE(s.text("Edit28"), QString("38"));
         QCOMPARE(s.text("Edit29"), QString("6"));
         QCOMPARE(static_cast<int>(s.window.engine().requestCode()), 0);
 
         s.click("Button16");  // HART Command Query, a long frame to the identified instrument
-        QTRY_VERIFY_WITH_TIMEOUT(!s.text("Edit25").isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.text("Edit25").isEmpty(), kLiveWait);
         QCOMPARE(s.get<QComboBox>("ComboBox3")->currentText(), QString("CuMtr_hr "));
         QCOMPARE(s.get<QLabel>("HLabel2")->text(), s.text("Edit25"));
         QVERIFY(!s.text("Edit30").isEmpty());
@@ -96,7 +95,7 @@ class SimExchangeTest : public QObject {
         s.click("Button4");  // MODBUS Comm Test
         QCOMPARE(s.text("Edit8"), QString("01 03 00 00 00 02 C4 0B "));
         // Slave 1, function 3, four data bytes: the loop current as a 32-bit value.
-        QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 04 "), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(s.memo().startsWith("01 03 04 "), kLiveWait);
         QCOMPARE(s.memo().size(), 9 * 3);
         QCOMPARE(s.window.engine().requestCode(), kt730::ModbusTestGroup::kModbusTest);
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
@@ -110,7 +109,7 @@ class SimExchangeTest : public QObject {
         sent.start();
         s.click("Button6");
         QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, std::vector<std::string>{"Connection Timeout!"},
-                                  kWait);
+                                  kLiveWait);
         // Not before the reply time-out: a slow machine only makes it later.
         QVERIFY(sent.elapsed() >= 2900);
         QCOMPARE(static_cast<int>(s.window.engine().requestCode()), 201);

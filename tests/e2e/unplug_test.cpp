@@ -15,14 +15,13 @@
 #include "support/live_window.h"
 #include "support/pty_pair.h"
 
+using kt730::testing::kLiveWait;
 using kt730::testing::connectionCheckWorks;
 using kt730::testing::LiveWindow;
 using kt730::testing::PtyPair;
 using kt730::testing::writtenTo;
 
 namespace {
-
-constexpr int kWait = 5000;  // ms for one exchange or one notice
 
 struct Session : LiveWindow {
     QString buttonText() { return get<QPushButton>("Button1")->text(); }
@@ -55,7 +54,7 @@ class UnplugTest : public QObject {
         const std::vector<std::string> expected{"The serial port " + link.toStdString() +
                                                 " was disconnected.\n\nThe port is closed. Plug "
                                                 "the adapter in again, then press Open."};
-        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, expected, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, expected, kLiveWait);
         QCOMPARE(s.buttonText(), QString("Open"));
         QVERIFY(!s.get<QPushButton>("Button6")->isEnabled());
         QCOMPARE(int(s.window.engine().portOpen()), 0);
