@@ -170,7 +170,7 @@ void Form1::announceDisconnect(std::string_view reason) {
 void Form1::portDisconnected(const std::string& reason) {
     if (!engine_.portOpen()) return;
     announceDisconnect(reason);
-    engine_.stopTimers();
+    engine_.abandonRequest();
     engine_.setPortOpen(false);  // the loss closed it; no Close to report
     setClosed();
     engine_.messages().message(disconnectedMessage(openPortName_));

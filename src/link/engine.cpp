@@ -97,6 +97,11 @@ void Engine::armAutoClose() {
 
 void Engine::stopAutoClose() { timer4_.setEnabled(false); }
 
+void Engine::abandonRequest() {
+    finishRequest();
+    stopTimers();
+}
+
 void Engine::stopTimers() {
     timer2_.setEnabled(false);
     timer3_.setEnabled(false);

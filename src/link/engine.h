@@ -107,6 +107,10 @@ class Engine {
     void armAutoClose();     // Timer4 to 2000 ms, enabled; a second call does not postpone it
     void stopTimers();       // Timer2, Timer3 and Timer4 disabled
     void stopAutoClose();    // Timer4 disabled
+    // The line is gone (the adapter was pulled out): the waiting request ends with no reply and no
+    // time-out, and no parse or automatic close is left to run. A block that had already arrived
+    // is still shown when its receive wait ends, as text, like a reply nothing waits for.
+    void abandonRequest();
     // The HART reply scan records the length it searched.
     void setReplyLength(std::int32_t length) { replyLength_ = length; }
     // Set by the window while the port stands opened by its Open button; the engine never reads

@@ -60,6 +60,7 @@ class UnplugTest : public QObject {
         QCOMPARE(int(s.window.engine().portOpen()), 0);
         QVERIFY(!s.port.isOpen());  // the dead handle is closed: nothing reads it any more
         QVERIFY(!s.window.engine().timer3().isEnabled());  // so no time-out can follow
+        QCOMPARE(s.requestCode(), 0);  // and nothing waits for a reply on the next port
 
         pty = std::make_unique<PtyPair>();  // plugged in again
         QVERIFY2(pty->ok(), "no pseudo-terminal");

@@ -304,6 +304,25 @@ TEST_F(EngineTest, Timer4RunsTheAutoCloseOnce) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(EngineTest, AnAbandonedRequestEndsWithoutATimeoutOrAParse) {
+    // The adapter is pulled out while a query waits and its reply is half handled: the block
+    // that came is still shown, but nothing parses it, no time-out and no automatic close follow.
+    int closes = 0;
+    engine.setAutoCloseHandler([&] { ++closes; });
+    engine.armAutoClose();
+    engine.sendText("QQQ#QX#", RequestCode{202}, TimeoutKind{2});
+    reply("QX BA1:31");
+    clock.advance(100ms);
+    engine.abandonRequest();
+    EXPECT_EQ(code(), 0);
+    EXPECT_EQ(kind(), 0);
+    clock.advance(10000ms);
+    EXPECT_EQ(memo10, "QX BA1:31");
+    EXPECT_TRUE(parsed.empty());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(closes, 0);
+}
+
 TEST_F(EngineTest, ACodeIsRegisteredOnceAndZeroNever) {
     EXPECT_THROW(engine.registerRequest(RequestCode{202}, {}), std::logic_error);
     EXPECT_THROW(engine.registerRequest(RequestCode::None, {}), std::logic_error);
