@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,29 @@
 #include "support/fake_port.h"
 
 namespace kt730::testing {
+
+// The texts of a list's items, in order.
+inline QStringList itemTexts(const QComboBox& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) out << list.itemText(i);
+    return out;
+}
+
+// The group box a control stands in (through any plain containers), or null.
+inline QGroupBox* enclosingGroup(const QWidget& control) {
+    QWidget* parent = control.parentWidget();
+    while (parent != nullptr && qobject_cast<QGroupBox*>(parent) == nullptr) {
+        parent = parent->parentWidget();
+    }
+    return qobject_cast<QGroupBox*>(parent);
+}
+
+// The captions of every label inside `container`.
+inline QStringList labelTexts(const QWidget& container) {
+    QStringList out;
+    for (const QLabel* label : container.findChildren<QLabel*>()) out << label->text();
+    return out;
+}
 
 // The real window with a fake port, a manual clock and recorded messages. Controls are reached by
 // their object names, as a user's test script would.

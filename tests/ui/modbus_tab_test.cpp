@@ -16,6 +16,9 @@
 #include "link/engine.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::enclosingGroup;
+using kt730::testing::itemTexts;
+using kt730::testing::labelTexts;
 using kt730::testing::WindowFixture;
 using namespace std::string_literals;
 using Shown = std::vector<std::string>;
@@ -218,14 +221,10 @@ class ModbusTabTest : public QObject {
         auto* control = f.get<QWidget>(name.toLatin1().constData());
         QVERIFY(f.get<QWidget>("TabSheet3")->isAncestorOf(control));
 
-        QWidget* parent = control->parentWidget();
-        while (parent != nullptr && qobject_cast<QGroupBox*>(parent) == nullptr) {
-            parent = parent->parentWidget();
-        }
-        QCOMPARE(parent != nullptr ? parent->objectName() : QString(), group);
+        QGroupBox* box = enclosingGroup(*control);
+        QCOMPARE(box != nullptr ? box->objectName() : QString(), group);
         if (!label.isEmpty()) {
-            QStringList labels;
-            for (auto* l : parent->findChildren<QLabel*>()) labels << l->text();
+            const QStringList labels = labelTexts(*box);
             QVERIFY2(labels.contains(label), qPrintable(labels.join(" / ")));
         }
         QCOMPARE(state(f, name).section('|', -1), text);
@@ -234,9 +233,7 @@ class ModbusTabTest : public QObject {
 
         auto* list = qobject_cast<QComboBox*>(control);
         QVERIFY(list != nullptr);
-        QStringList actualItems;
-        for (int i = 0; i < list->count(); ++i) actualItems << list->itemText(i);
-        QCOMPARE(actualItems, items);
+        QCOMPARE(itemTexts(*list), items);
         QCOMPARE(list->currentIndex(), index);
         // The meter type is a fixed list that shows sixteen items when dropped down; every other
         // list takes typed text too.
@@ -417,7 +414,7 @@ class ModbusTabTest : public QObject {
         openPort(f);
         fillFromReply(f);
         f.apply({"ComboBox2#4", "ComboBox9#1", "RS485BDY#0", "Edit14=005", "Edit6=050",
-                  "ComboBox7#3", "Edit19=7", "Edit20=3"});
+                 "ComboBox7#3", "Edit19=7", "Edit20=3"});
         QCOMPARE(f.edit("Edit18")->text(), QString("005"));
         // The system tab is emptied before the query goes out.
         int writesWhenSlaveAddressCleared = -1;

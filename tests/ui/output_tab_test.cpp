@@ -12,6 +12,7 @@
 #include "link/engine.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::itemTexts;
 using kt730::testing::WindowFixture;
 using namespace std::string_literals;
 
@@ -101,9 +102,7 @@ class OutputTabTest : public QObject {
             QCOMPARE(label->text(), text);
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
             QVERIFY2(list->isEditable(), "the channel lists take typed text");
-            QStringList items;
-            for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-            QCOMPARE(items, kChannels);
+            QCOMPARE(itemTexts(*list), kChannels);
             QCOMPARE(list->currentIndex(), -1);
             QCOMPARE(list->currentText(), text);
         } else {

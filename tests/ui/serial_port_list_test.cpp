@@ -11,6 +11,7 @@
 
 using kt730::PortInfo;
 using kt730::testing::FakePort;
+using kt730::testing::itemTexts;
 using kt730::testing::RecordingMessages;
 using kt730::testing::WindowFixture;
 
@@ -28,11 +29,7 @@ struct ListedWindow {
         window = std::make_unique<kt730::Form1>(clock, port, messages);
     }
     QComboBox* list() { return window->findChild<QComboBox*>("SPREALCOM"); }
-    QStringList items() {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i) out << list()->itemText(i);
-        return out;
-    }
+    QStringList items() { return itemTexts(*list()); }
 
     kt730::ManualClock clock;
     FakePort port;

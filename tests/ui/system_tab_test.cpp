@@ -10,6 +10,9 @@
 #include "link/engine.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::enclosingGroup;
+using kt730::testing::itemTexts;
+using kt730::testing::labelTexts;
 using kt730::testing::WindowFixture;
 using namespace std::string_literals;
 
@@ -144,16 +147,11 @@ class SystemTabTest : public QObject {
         WindowFixture f;
         auto* control = f.get<QWidget>(name.toLatin1().constData());
 
-        QWidget* parent = control->parentWidget();
-        while (parent != nullptr && qobject_cast<QGroupBox*>(parent) == nullptr) {
-            parent = parent->parentWidget();
-        }
-        auto* box = qobject_cast<QGroupBox*>(parent);
+        QGroupBox* box = enclosingGroup(*control);
         QVERIFY2(box != nullptr, "every control stands in a group box");
         QCOMPARE(box->title(), group);
         if (!label.isEmpty()) {
-            QStringList labels;
-            for (auto* l : box->findChildren<QLabel*>()) labels << l->text();
+            const QStringList labels = labelTexts(*box);
             QVERIFY2(labels.contains(label), qPrintable(labels.join(" / ")));
         }
         const bool onFirstTab = name != "ComboBox14" && name != "Button22";
@@ -169,9 +167,7 @@ class SystemTabTest : public QObject {
             auto* list = qobject_cast<QComboBox*>(control);
             QVERIFY(list != nullptr);
             QVERIFY2(list->isEditable(), "lists take typed text too");
-            QStringList actualItems;
-            for (int i = 0; i < list->count(); ++i) actualItems << list->itemText(i);
-            QCOMPARE(actualItems, items);
+            QCOMPARE(itemTexts(*list), items);
             QCOMPARE(list->currentIndex(), index);
             QCOMPARE(list->currentText(), text);
         }
