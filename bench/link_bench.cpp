@@ -110,7 +110,8 @@ long wakeUps() {
 
 kt730::sessionlog::LogEntry blockEntry(int i) {
     std::vector<std::uint8_t> block(2048);
-    for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<std::uint8_t>(i + j);
+    std::uint8_t value = static_cast<std::uint8_t>(i);
+    for (std::uint8_t& byte : block) byte = value++;
     return kt730::sessionlog::bytesEntry(kt730::sessionlog::localTimeNow(),
                                          kt730::sessionlog::EntryKind::Received, block);
 }
