@@ -26,7 +26,11 @@ scripts/sanitized_cmake.sh "$dir"
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 source scripts/sanitizer_env.sh
 # libFuzzer reports leaks itself, per input; the window keeps its Qt objects for the whole run.
-export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+# Short allocation stacks and a smaller quarantine (still many inputs' worth of freed memory)
+# nearly double the receive path's inputs per second, where recording every allocation's stack
+# was the largest cost. To see a finding's full allocation stacks, replay its input alone after
+# sourcing scripts/sanitizer_env.sh (the target with the file as its argument).
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:malloc_context_size=4:quarantine_size_mb=64"
 
 failed=()
 for target in "${targets[@]}"; do
