@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "diag/modbus_crc.h"
+#include "link/modbus_crc.h"
 #include "link/int_text.h"
 #include "link/user_error.h"
 

@@ -130,8 +130,14 @@ QtSerialPort::QtSerialPort()
         const QByteArray bytes = port_.readAll();
         if (bytes.isEmpty()) return;
         readErrors_ = 0;
-        cutter_.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size())));
+        const std::span<const std::uint8_t> read(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size()));
+        if (rawHandler_) {
+            rawHandler_(read);
+            return;
+        }
+        cutter_.feed(read);
     });
 }
 
@@ -256,6 +262,13 @@ void QtSerialPort::setRts(bool on) {
 }
 
 void QtSerialPort::setBlockHandler(BlockHandler handler) { handler_ = std::move(handler); }
+
+void QtSerialPort::setRawHandler(BlockHandler handler) {
+    // A block that was being gathered for the window ends here rather than mixing with what the
+    // new reader gets.
+    cutter_.reset();
+    rawHandler_ = std::move(handler);
+}
 
 void QtSerialPort::setDisconnectHandler(DisconnectHandler handler) {
     disconnectHandler_ = std::move(handler);

@@ -34,6 +34,7 @@ class QtSerialPort : public QObject, public SerialPort {
     void setDtr(bool on) override;
     void setRts(bool on) override;
     void setBlockHandler(BlockHandler handler) override;
+    void setRawHandler(BlockHandler handler) override;
     void setDisconnectHandler(DisconnectHandler handler) override;
     std::vector<PortInfo> availablePorts() const override;
 
@@ -48,6 +49,7 @@ class QtSerialPort : public QObject, public SerialPort {
     QtClock clock_;
     QSerialPort port_;
     BlockHandler handler_;
+    BlockHandler rawHandler_;
     DisconnectHandler disconnectHandler_;
     BlockCutter cutter_;
     QString path_;  // the device of the open port

@@ -37,6 +37,11 @@ class SerialPort {
     virtual void setRts(bool on) = 0;
     // Each received block reaches `handler` once, on the UI thread.
     virtual void setBlockHandler(BlockHandler handler) = 0;
+    // While `handler` is set, received bytes reach it as they are read, with no wait for quiet
+    // and no cutting into blocks, instead of the block handler: a job's client decides itself
+    // where a reply ends. An empty handler gives the bytes back to the block handler; nothing
+    // read before is handed over twice.
+    virtual void setRawHandler(BlockHandler handler) = 0;
     // Called once, on the UI thread, when the open port's device goes away (an adapter pulled
     // out), with the system's reason; the port is closed by then and no block follows.
     virtual void setDisconnectHandler(DisconnectHandler handler) = 0;

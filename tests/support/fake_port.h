@@ -33,6 +33,7 @@ class FakePort : public SerialPort {
     void setDtr(bool on) override { dtr = on; }
     void setRts(bool on) override { rts = on; }
     void setBlockHandler(BlockHandler handler) override { handler_ = std::move(handler); }
+    void setRawHandler(BlockHandler handler) override { rawHandler_ = std::move(handler); }
     void setDisconnectHandler(DisconnectHandler handler) override {
         disconnectHandler_ = std::move(handler);
     }
@@ -41,10 +42,18 @@ class FakePort : public SerialPort {
         return ports;
     }
 
+    // Bytes from the line: to the raw reader while one is set, else as one block.
     void deliver(std::string_view bytes) {
-        handler_(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        deliver(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
-    void deliver(std::span<const std::uint8_t> bytes) { handler_(bytes); }
+    void deliver(std::span<const std::uint8_t> bytes) {
+        if (rawHandler_) {
+            rawHandler_(bytes);
+        } else {
+            handler_(bytes);
+        }
+    }
+    bool rawReading() const { return static_cast<bool>(rawHandler_); }
     // The device goes away while open, as a pulled adapter does: closed, then announced.
     void pullOut(const std::string& reason = "Input/output error") {
         opened = false;
@@ -69,6 +78,7 @@ class FakePort : public SerialPort {
 
   private:
     BlockHandler handler_;
+    BlockHandler rawHandler_;
     DisconnectHandler disconnectHandler_;
 };
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diag/modbus_crc.h"
+#include "link/modbus_crc.h"
 #include "diag/modbus_request.h"
 #include "link/user_error.h"
 

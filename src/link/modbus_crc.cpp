@@ -1,4 +1,4 @@
-#include "diag/modbus_crc.h"
+#include "link/modbus_crc.h"
 
 #include <array>
 #include <cstddef>
