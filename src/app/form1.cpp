@@ -29,7 +29,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
                   [this](std::string_view t) { emit timeoutCaptionShown(bytesToQString(t)); },
               }) {
     ui_->setupUi(this);
-    addTabs();
+    std::vector<MainQuery> mainQueries = addTabs();
     wireAcrossTabs();
     addSessionViews();
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
@@ -38,7 +38,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     engine_.port().setDisconnectHandler(
         [this](const std::string& reason) { portDisconnected(reason); });
     applyListRules(this);
-    addShortcuts(*this, *ui_->PageControl1);
+    addShortcuts(*this, *ui_->PageControl1, std::move(mainQueries));
     tabFromTabBarIntoPages(*this, *ui_->PageControl1);
     fitToScreen(*this);
     FormCreate();
@@ -46,21 +46,38 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
 
 Form1::~Form1() { engine_.port().setDisconnectHandler({}); }
 
-void Form1::addTabs() {
-    systemTab_ = new SystemTab(engine_);
-    hartTab_ = new HartTab(engine_);
-    modbusTab_ = new ModbusTab(engine_);
-    // The last two tabs take part in no cross-tab wiring.
-    auto* monitorTab = new MonitorTab(engine_);
-    auto* outputTab = new OutputTab(engine_);
-    ui_->PageControl1->addTab(systemTab_, "System Parameter");
-    ui_->PageControl1->addTab(hartTab_, "Transparent Mode");
-    ui_->PageControl1->addTab(modbusTab_, "MODBUS Parameter Configuration");
-    ui_->PageControl1->addTab(monitorTab, "Monitoring command");
-    ui_->PageControl1->addTab(outputTab, "Current Output");
+namespace {
+
+// Adds tab pages one after the other, each with the caption its class describes, and keeps the
+// main query each names for F5.
+struct PageAdder {
+    QTabWidget& pages;
+    std::vector<MainQuery> mainQueries;
+
+    template <class Tab, class... Args>
+    Tab* add(Args&&... args) {
+        auto* tab = new Tab(std::forward<Args>(args)...);
+        pages.addTab(tab, QString::fromUtf8(Tab::kTabInfo.caption));
+        mainQueries.push_back(mainQueryOf(*tab, Tab::kTabInfo));
+        return tab;
+    }
+};
+
+}  // namespace
+
+// The window's pages, in the order of their tabs: a new tab is one line here (and its lines in
+// wireAcrossTabs when it takes part in them).
+std::vector<MainQuery> Form1::addTabs() {
+    PageAdder pages{*ui_->PageControl1, {}};
+    systemTab_ = pages.add<SystemTab>(engine_);
+    hartTab_ = pages.add<HartTab>(engine_);
+    modbusTab_ = pages.add<ModbusTab>(engine_);
+    pages.add<MonitorTab>(engine_);  // the last two take part in no cross-tab wiring
+    pages.add<OutputTab>(engine_);
     ui_->PageControl1->setCurrentIndex(0);
     // A page that does not fit the window scrolls; the window never grows for it.
     scrollEachPage(*ui_->PageControl1);
+    return std::move(pages.mainQueries);
 }
 
 // Everything that crosses tabs, in one place: each tab announces its own changes, and the tab that

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/observed_messages.h"
 #include "link/clock.h"
@@ -24,6 +25,7 @@ class HartTab;
 class ModbusTab;
 class LogPane;
 class StatusLine;
+struct MainQuery;
 
 // The main window: five tab pages over the send and receive buffer fields. It owns the engine,
 // opens and closes the port, and wires what crosses tabs.
@@ -55,7 +57,7 @@ class Form1 : public QWidget {
     void timeoutCaptionShown(const QString& caption);
 
   private:
-    void addTabs();
+    std::vector<MainQuery> addTabs();  // the pages, in order; returns what F5 presses on each
     void wireAcrossTabs();
     void addSessionViews();
     void FormCreate();

@@ -10,7 +10,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "tabkit/tab_info.h"
 
 namespace kt730 {
 
@@ -20,19 +24,6 @@ inline const QKeySequence kOpenCloseKey{Qt::CTRL | Qt::Key_O};
 inline const QKeySequence kMainQueryKey{Qt::Key_F5};
 
 inline constexpr char kOpenCloseButton[] = "Button1";
-
-// Each tab page's main query button, by object name.
-struct MainQuery {
-    const char* page;
-    const char* button;
-};
-inline constexpr MainQuery kMainQueries[] = {
-    {"TabSheet1", "Button23"},  // "System Parameters"
-    {"TabSheet2", "Button7"},   // "HART Device Parameter Query": the identity comes first
-    {"TabSheet3", "Button31"},  // "MODBUS Parameter Query"
-    {"TabSheet10", "Button8"},  // the first monitoring command's "Query"
-    {"TabSheet8", "Button38"},  // "Query" of both outputs' channel and calibration
-};
 
 // A button's tooltip names the key that presses it, after what the button does.
 inline void showKeyInToolTip(QAbstractButton& button, const QKeySequence& key) {
@@ -50,30 +41,40 @@ inline QAbstractButton* findButton(const QWidget& root, const char* name) {
     return root.findChild<QAbstractButton*>(QString::fromLatin1(name));
 }
 
-// Installs the window's keys on `window`, whose tab widget is `pages`, and names them in the
-// tooltips of the buttons they press.
-inline void addShortcuts(QWidget& window, QTabWidget& pages) {
+// A tab page and the button F5 presses while it is the current page.
+struct MainQuery {
+    const QWidget* page;
+    QAbstractButton* button;
+};
+
+// The main query of `page` as its tab describes it. A name that matches no button on the page is
+// a mistake in the tab's description, and the window is not built with a dead F5.
+inline MainQuery mainQueryOf(const QWidget& page, const TabInfo& info) {
+    QAbstractButton* button = findButton(page, info.mainQuery);
+    if (button == nullptr) {
+        throw std::logic_error(std::string("the page \"") + info.caption +
+                               "\" has no button named " + info.mainQuery);
+    }
+    return {&page, button};
+}
+
+// Installs the window's keys on `window`, whose tab widget is `pages` with the main queries
+// `mainQueries`, and names them in the tooltips of the buttons they press.
+inline void addShortcuts(QWidget& window, QTabWidget& pages, std::vector<MainQuery> mainQueries) {
     if (QAbstractButton* openClose = findButton(window, kOpenCloseButton)) {
         showKeyInToolTip(*openClose, kOpenCloseKey);
         auto* key = new QShortcut(kOpenCloseKey, &window);
         QObject::connect(key, &QShortcut::activated, openClose,
                          [openClose] { pressIfEnabled(openClose); });
     }
-    for (const MainQuery& query : kMainQueries) {
-        if (QAbstractButton* button = findButton(window, query.button)) {
-            showKeyInToolTip(*button, kMainQueryKey);
-        }
-    }
+    for (const MainQuery& query : mainQueries) showKeyInToolTip(*query.button, kMainQueryKey);
     auto* key = new QShortcut(kMainQueryKey, &window);
-    QObject::connect(key, &QShortcut::activated, &pages, [&pages] {
-        const QWidget* page = pages.currentWidget();
-        if (page == nullptr) return;
-        for (const MainQuery& query : kMainQueries) {
-            if (page->objectName() == QLatin1String(query.page)) {
-                pressIfEnabled(findButton(*page, query.button));
-            }
-        }
-    });
+    QObject::connect(key, &QShortcut::activated, &pages,
+                     [&pages, queries = std::move(mainQueries)] {
+                         for (const MainQuery& query : queries) {
+                             if (query.page == pages.currentWidget()) pressIfEnabled(query.button);
+                         }
+                     });
 }
 
 // Whether Tab stops at `w` on its own: a list's or a number box's text field goes with its list,

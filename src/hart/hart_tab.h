@@ -9,6 +9,7 @@
 #include <span>
 
 #include "link/engine.h"
+#include "tabkit/tab_info.h"
 
 namespace Ui {
 class HartTab;
@@ -22,6 +23,9 @@ namespace kt730 {
 class HartTab : public QWidget {
     Q_OBJECT
   public:
+    // The page's caption; F5 presses "HART Device Parameter Query": the identity comes first.
+    static constexpr TabInfo kTabInfo{"Transparent Mode", "Button7"};
+
     // The codes of this tab's HART requests.
     static constexpr RequestCode kIdentify{100};
     static constexpr RequestCode kVariables{103};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/engine.h"
+#include "tabkit/tab_info.h"
 
 namespace Ui {
 class ModbusTab;
@@ -31,6 +32,9 @@ class OtherCoefficientsGroup;
 class ModbusTab : public QWidget {
     Q_OBJECT
   public:
+    // The page's caption; F5 presses "MODBUS Parameter Query".
+    static constexpr TabInfo kTabInfo{"MODBUS Parameter Configuration", "Button31"};
+
     // The code of the device parameter query.
     static constexpr RequestCode kDeviceQuery{301};
 

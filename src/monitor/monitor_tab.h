@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/engine.h"
+#include "tabkit/tab_info.h"
 
 namespace Ui {
 class MonitorTab;
@@ -20,6 +21,9 @@ class MonitorRow;
 class MonitorTab : public QWidget {
     Q_OBJECT
   public:
+    // The page's caption; F5 presses the first monitoring command's "Query".
+    static constexpr TabInfo kTabInfo{"Monitoring command", "Button8"};
+
     // Every row's query awaits its reply under this one code; the reply names its row.
     static constexpr RequestCode kCommandQuery{501};
 

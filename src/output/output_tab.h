@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "link/engine.h"
+#include "tabkit/tab_info.h"
 
 class QComboBox;
 class QLineEdit;
@@ -23,6 +24,9 @@ enum class Output;
 class OutputTab : public QWidget {
     Q_OBJECT
   public:
+    // The page's caption; F5 presses "Query" of both outputs' channel and calibration.
+    static constexpr TabInfo kTabInfo{"Current Output", "Button38"};
+
     // The codes of this tab's queries.
     static constexpr RequestCode kCalibrationQuery{203};
     static constexpr RequestCode kPresentValuesQuery{204};

@@ -10,6 +10,7 @@
 #include "link/engine.h"
 #include "link/port_list.h"
 #include "link/serial_port.h"
+#include "tabkit/tab_info.h"
 
 namespace Ui {
 class SystemTab;
@@ -30,6 +31,9 @@ struct PortChoice {
 class SystemTab : public QWidget {
     Q_OBJECT
   public:
+    // The page's caption; F5 presses "System Parameters".
+    static constexpr TabInfo kTabInfo{"System Parameter", "Button23"};
+
     // The codes of this tab's queries.
     static constexpr RequestCode kConnectionCheck{201};
     static constexpr RequestCode kSystemQuery{202};
