@@ -22,6 +22,11 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual std::unique_ptr<ClockTimer> createTimer(std::function<void()> onFire) = 0;
+    // The time now, from an arbitrary origin: for measuring how long something took.
+    virtual Millis now() const {
+        return std::chrono::duration_cast<Millis>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 }  // namespace kt730

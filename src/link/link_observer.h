@@ -43,6 +43,9 @@ class LinkObserver {
     virtual void portClosed(CloseCause /*cause*/) {}
     // The device went away while open (an adapter pulled out).
     virtual void portDisconnected(std::string_view /*reason*/) {}
+    // Something a job's client did that the traffic alone does not show: bytes it skipped before
+    // a reply, a time-out and its retry, a job's start and end.
+    virtual void eventNoted(std::string_view /*text*/) {}
 };
 
 // The observers of one engine, notified in the order they were added. Observers are not owned and
@@ -78,6 +81,9 @@ class LinkObservers final : public LinkObserver {
     }
     void portDisconnected(std::string_view reason) override {
         each([&](LinkObserver& o) { o.portDisconnected(reason); });
+    }
+    void eventNoted(std::string_view text) override {
+        each([&](LinkObserver& o) { o.eventNoted(text); });
     }
 
   private:

@@ -18,7 +18,7 @@ class ManualClock : public Clock {
 
     std::unique_ptr<ClockTimer> createTimer(std::function<void()> onFire) override;
 
-    Millis now() const { return now_; }
+    Millis now() const override { return now_; }
     // Moves time forward by `by`, running every expiry that falls within it.
     void advance(Millis by);
 

@@ -29,6 +29,7 @@ class SessionRecorder : public LinkObserver {
     void portOpenFailed(const PortSettings& settings, std::string_view error) override;
     void portClosed(CloseCause cause) override;
     void portDisconnected(std::string_view reason) override;
+    void eventNoted(std::string_view text) override { note(text); }
 
   private:
     SessionLog& log_;
