@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -12,6 +14,8 @@
 #include "app/qt_settings_store.h"
 #include "app/screen_fit.h"
 #include "app/startup_probe.h"
+#include "cli/query_command.h"
+#include "cli/subcommand.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
@@ -19,6 +23,40 @@
 #include "log/remembered_settings.h"
 
 namespace {
+
+// Every subcommand, in the order the help lists them. Each runs with no display.
+const std::array kSubcommands = {
+    kt730::cli::queryCommand(),
+};
+
+QString subcommandHelp() {
+    QString text = QStringLiteral("\n\nCommands (each runs without a display; "
+                                  "kt730-config COMMAND --help tells more):");
+    for (const kt730::cli::Subcommand& command : kSubcommands) {
+        text += QStringLiteral("\n  %1  %2").arg(QLatin1String(command.name), -8)
+                    .arg(QLatin1String(command.summary));
+    }
+    return text;
+}
+
+// `kt730-config NAME ...`: runs the subcommand NAME and gives its exit status.
+int runSubcommand(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("kt730-config");
+    QCoreApplication::setApplicationVersion(KT730_VERSION);
+    for (const kt730::cli::Subcommand& command : kSubcommands) {
+        if (std::strcmp(argv[1], command.name) == 0) return command.run(app.arguments());
+    }
+    QString names;
+    for (const kt730::cli::Subcommand& command : kSubcommands) {
+        names += (names.isEmpty() ? "" : ", ") + QLatin1String(command.name);
+    }
+    std::fprintf(stderr,
+                 "kt730-config: '%s' is not a command; the commands are %s. Without a command "
+                 "the window opens (see kt730-config --help).\n",
+                 argv[1], qPrintable(names));
+    return kt730::cli::kExitError;
+}
 
 struct Options {
     QString port;
@@ -30,7 +68,9 @@ struct Options {
 Options readOptions(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Configuration tool for the KT730-T-B-2 HART to Modbus RTU converter module.");
+        "Configuration tool for the KT730-T-B-2 HART to Modbus RTU converter module. Without a "
+        "command it opens the window." +
+        subcommandHelp());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(
@@ -103,6 +143,7 @@ QIcon windowIcon() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && argv[1][0] != '-') return runSubcommand(argc, argv);
     Options options;
     {
         QCoreApplication commandLine(argc, argv);

@@ -1,0 +1,54 @@
+#include "cli/headless_line.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "cli/line_options.h"
+#include "log/log_entry.h"
+
+namespace kt730::cli {
+
+HeadlessLine::HeadlessLine(QString command) : command_(std::move(command)) {
+    log_.addListener([this](const std::string& line) {
+        if (trace_) std::fprintf(stderr, "%s\n", line.c_str());
+        if (file_ && file_->isOpen() && !file_->writeLine(line)) {
+            complain(command_, "writing the log file failed: " + file_->error());
+        }
+    });
+}
+
+HeadlessLine::~HeadlessLine() {
+    port_.setDisconnectHandler({});
+    client_.reset();
+    if (port_.isOpen()) {
+        port_.close();
+        recorder_.portClosed(CloseCause::Button);
+    }
+}
+
+std::optional<std::string> HeadlessLine::logTo(const std::string& path) {
+    file_.emplace(path);
+    if (file_->isOpen()) return std::nullopt;
+    std::string error = "cannot open the log file '" + path + "': " + file_->error();
+    file_.reset();
+    return error;
+}
+
+std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
+                                              ClientTimeouts timeouts) {
+    settings_ = settings;
+    if (auto error = port_.open(settings)) {
+        recorder_.portOpenFailed(settings, *error);
+        return error;
+    }
+    recorder_.portOpened(settings, false, false);
+    client_ = std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate,
+                                             timeouts);
+    port_.setDisconnectHandler([this](const std::string& reason) {
+        recorder_.portDisconnected(reason);
+        if (client_) client_->portGone();
+    });
+    return std::nullopt;
+}
+
+}  // namespace kt730::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/link_observer.h"
+#include "link/module_client.h"
+#include "link/qt_clock.h"
+#include "link/qt_serial_port.h"
+#include "log/log_file.h"
+#include "log/session_log.h"
+#include "log/session_recorder.h"
+
+namespace kt730::cli {
+
+// A subcommand's line to the module: the serial port opened from the line options, the module
+// client on it, and the traffic in the session log's form, on stderr with --verbose and appended
+// to the --log file. A pulled adapter ends every request as "port gone".
+class HeadlessLine {
+  public:
+    explicit HeadlessLine(QString command);
+    ~HeadlessLine();
+
+    // Appends the traffic to `path`; the message when it cannot be opened.
+    std::optional<std::string> logTo(const std::string& path);
+    void traceToStderr() { trace_ = true; }
+
+    // Opens the port and starts the client at its baud rate; the message when it cannot open.
+    std::optional<std::string> open(const PortSettings& settings, ClientTimeouts timeouts = {});
+    ModuleClient& client() { return *client_; }
+    const PortSettings& settings() const { return settings_; }
+
+  private:
+    QString command_;
+    QtClock clock_;
+    QtSerialPort port_;
+    sessionlog::SessionLog log_{1};  // lines go to their listeners; one is kept
+    sessionlog::SessionRecorder recorder_{log_};
+    std::optional<sessionlog::LogFile> file_;
+    bool trace_ = false;
+    PortSettings settings_;
+    std::unique_ptr<ModuleClient> client_;
+};
+
+}  // namespace kt730::cli

@@ -1,0 +1,78 @@
+#include "cli/line_options.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "cli/subcommand.h"
+
+namespace kt730::cli {
+
+LineOptions::LineOptions(QCommandLineParser& parser)
+    : port_("port", "Serial port of the module, e.g. /dev/ttyUSB0 or /dev/pts/3 (required).",
+            "PORT"),
+      baud_("baud", "Baud rate of the module's RS485 port (default 9600).", "N", "9600"),
+      parity_("parity", "Parity of the module's RS485 port: none, odd or even (default none).",
+              "none|odd|even", "none") {
+    parser.addOption(port_);
+    parser.addOption(baud_);
+    parser.addOption(parity_);
+}
+
+LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
+    Read result;
+    const QString port = parser.value(port_).trimmed();
+    if (port.isEmpty()) {
+        result.error = "no port given: name the module's serial port with --port, e.g. "
+                       "--port /dev/ttyUSB0";
+        return result;
+    }
+    result.settings.name = port.toStdString();
+
+    bool number = false;
+    const QString baudText = parser.value(baud_).trimmed();
+    const int baud = baudText.toInt(&number);
+    if (!number || std::find(std::begin(kModuleBaudRates), std::end(kModuleBaudRates), baud) ==
+                       std::end(kModuleBaudRates)) {
+        result.error = "--baud " + baudText.toStdString() +
+                       ": the module runs at 1200, 2400, 4800, 9600, 19200, 38400, 57600 or "
+                       "115200";
+        return result;
+    }
+    result.settings.baudRate = baud;
+
+    const QString parity = parser.value(parity_).trimmed().toLower();
+    if (parity == QLatin1String("none")) {
+        result.settings.parity = Parity::None;
+    } else if (parity == QLatin1String("odd")) {
+        result.settings.parity = Parity::Odd;
+    } else if (parity == QLatin1String("even")) {
+        result.settings.parity = Parity::Even;
+    } else {
+        result.error = "--parity " + parser.value(parity_).toStdString() +
+                       ": the parity is none, odd or even";
+    }
+    return result;
+}
+
+std::optional<int> parseOrExit(QCommandLineParser& parser, const QStringList& arguments,
+                               const QCommandLineOption& help) {
+    const QString command = arguments.size() > 1 ? arguments[1] : QString();
+    if (!parser.parse(arguments)) {
+        complain(command, parser.errorText().toStdString() + " (see kt730-config " +
+                              command.toStdString() + " --help)");
+        return kExitError;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return kExitDone;
+    }
+    return std::nullopt;
+}
+
+void complain(const QString& command, const std::string& text) {
+    std::fprintf(stderr, "kt730-config %s: %s\n", qPrintable(command), text.c_str());
+}
+
+}  // namespace kt730::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kt730::cli {
+
+// Exit statuses of every subcommand.
+inline constexpr int kExitDone = 0;         // done, or nothing differs
+inline constexpr int kExitDifferences = 1;  // done, and differences were found
+inline constexpr int kExitError = 2;        // anything went wrong; stderr says what
+
+// A subcommand of kt730-config: `kt730-config NAME [options]`. It runs under a QCoreApplication,
+// with no display: results on stdout, progress and messages on stderr.
+struct Subcommand {
+    const char* name;
+    const char* summary;  // one line for `kt730-config --help`
+    // Gets the whole command line, the program and the subcommand's name first; returns the
+    // exit status.
+    int (*run)(const QStringList& arguments);
+};
+
+}  // namespace kt730::cli
