@@ -1,6 +1,9 @@
 #include "app/form1.h"
 
+#include <QCloseEvent>
+
 #include "app/double_click_label.h"
+#include "app/job_runner.h"
 #include "app/keyboard.h"
 #include "app/list_rules.h"
 #include "app/screen_fit.h"
@@ -22,7 +25,8 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     : QWidget(parent),
       ui_(std::make_unique<Ui::Form1>()),
       messages_(messages),
-      engine_(clock, port, messages_,
+      gate_(port),
+      engine_(clock, gate_, messages_,
               EngineView{
                   [this](std::string_view t) { ui_->Edit8->setText(bytesToQString(t)); },
                   [this](std::string_view t) { ui_->Memo10->setPlainText(bytesToQString(t)); },
@@ -32,6 +36,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     std::vector<MainQuery> mainQueries = addTabs();
     wireAcrossTabs();
     addSessionViews();
+    addJobRunner(clock);
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
     systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });
@@ -131,6 +136,29 @@ void Form1::addSessionViews() {
     }
 }
 
+// Jobs hold the line through the runner; its bar sits above the status line while one runs.
+void Form1::addJobRunner(Clock& clock) {
+    jobRunner_ = new JobRunner(
+        clock, gate_, engine_, *ui_->PageControl1, [this] { return engine_.portOpen(); },
+        [this] { return openBaudRate_; });
+    ui_->formLayout->insertWidget(ui_->formLayout->indexOf(statusLine_), jobRunner_);
+    // The port may have gone while the job ran; the buttons follow the port again.
+    connect(jobRunner_, &JobRunner::jobEnded, this,
+            [this] { systemTab_->showPortOpen(engine_.portOpen()); });
+}
+
+JobHost& Form1::jobs() { return *jobRunner_; }
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!jobRunner_->jobRunning()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    jobRunner_->cancel();
+    jobRunner_->whenIdle([this] { close(); });
+}
+
 void Form1::FormCreate() {
     // Each tab sets its own controls' start state; the window's part is the engine's timers.
     engine_.stopTimers();
@@ -159,6 +187,7 @@ void Form1::Button1Click() {
         port.setDtr(choice.dtr);
         port.setRts(choice.rts);
         openPortName_ = choice.settings.name;
+        openBaudRate_ = choice.settings.baudRate;
         engine_.setPortOpen(true);
         systemTab_->showPortOpen(true);
         engine_.observers().portOpened(choice.settings, choice.dtr, choice.rts);
@@ -187,6 +216,7 @@ void Form1::announceDisconnect(std::string_view reason) {
 void Form1::portDisconnected(const std::string& reason) {
     if (!engine_.portOpen()) return;
     announceDisconnect(reason);
+    jobRunner_->portGone();
     engine_.abandonRequest();
     engine_.setPortOpen(false);  // the loss closed it; no Close to report
     setClosed();

@@ -9,6 +9,7 @@
 #include "app/observed_messages.h"
 #include "link/clock.h"
 #include "link/engine.h"
+#include "link/gated_port.h"
 #include "link/messages.h"
 #include "link/serial_port.h"
 #include "log/session_log.h"
@@ -25,6 +26,8 @@ class HartTab;
 class ModbusTab;
 class LogPane;
 class StatusLine;
+class JobRunner;
+class JobHost;
 struct MainQuery;
 
 // The main window: five tab pages over the send and receive buffer fields. It owns the engine,
@@ -37,6 +40,9 @@ class Form1 : public QWidget {
 
     const Engine& engine() const { return engine_; }
     Engine& engine() { return engine_; }
+    // Where jobs start: the window holds the line for them.
+    JobHost& jobs();
+    JobRunner& jobRunner() { return *jobRunner_; }
 
     // The port name shown in SPREALCOM at start (--port).
     void presetPortName(const QString& name);
@@ -52,6 +58,10 @@ class Form1 : public QWidget {
     void Timer4Timer();    // closes the port 2000 ms after an RS485 baud command
     void Button26Click();  // Clear Buffer
 
+  protected:
+    // A job still running is cancelled first; the window closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
   signals:
     // The engine's time-out caption, for the label that carries it.
     void timeoutCaptionShown(const QString& caption);
@@ -60,6 +70,7 @@ class Form1 : public QWidget {
     std::vector<MainQuery> addTabs();  // the pages, in order; returns what F5 presses on each
     void wireAcrossTabs();
     void addSessionViews();
+    void addJobRunner(Clock& clock);
     void FormCreate();
     void setClosed(CloseCause cause = CloseCause::Button);
     void portDisconnected(const std::string& reason);
@@ -69,6 +80,8 @@ class Form1 : public QWidget {
     ObservedMessages messages_;
     sessionlog::SessionLog sessionLog_;
     sessionlog::SessionRecorder recorder_{sessionLog_};
+    // The engine writes through the gate, which a job closes while it holds the line.
+    GatedPort gate_;
     Engine engine_;
     SystemTab* systemTab_ = nullptr;
     HartTab* hartTab_ = nullptr;
@@ -76,6 +89,8 @@ class Form1 : public QWidget {
     std::string openPortName_;  // as it was opened, for the disconnect message
     LogPane* logPane_ = nullptr;
     StatusLine* statusLine_ = nullptr;
+    JobRunner* jobRunner_ = nullptr;
+    std::int32_t openBaudRate_ = 0;  // of the port as it was opened, for a job's timing
 };
 
 }  // namespace kt730

@@ -1,0 +1,180 @@
+#include "app/job_runner.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <utility>
+
+namespace kt730 {
+
+namespace {
+
+// Buttons on the pages that only compute and never send.
+bool sends(const QAbstractButton& button) {
+    return button.objectName() != QLatin1String("Button13");  // the IEEE 754 calculator
+}
+
+}  // namespace
+
+JobRunner::JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pages,
+                     std::function<bool()> portOpen, std::function<std::int32_t()> baudRate,
+                     QWidget* parent)
+    : QWidget(parent),
+      clock_(clock),
+      gate_(gate),
+      engine_(engine),
+      pages_(pages),
+      portOpen_(std::move(portOpen)),
+      baudRate_(std::move(baudRate)),
+      endTimer_(clock.createTimer([this] { finish(); })) {
+    setObjectName(QStringLiteral("jobBar"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("jobText"));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("jobProgress"));
+    bar_->setMaximumWidth(240);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("jobCancel"));
+    cancel_->setToolTip(QStringLiteral(
+        "End the job after the exchange now on the line; what it has done so far stays done"));
+    layout->addWidget(text_, 1);
+    layout->addWidget(bar_);
+    layout->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &JobRunner::cancel);
+    hide();
+}
+
+JobRunner::~JobRunner() {
+    // The window is going: nothing more is sent, and the engine's gate opens again.
+    client_.reset();
+    job_.reset();
+    gate_.setHeld(false);
+}
+
+bool JobRunner::startJob(std::unique_ptr<Job> job) {
+    if (!job) return false;
+    const QString title = QString::fromStdString(job->title());
+    if (job_) {
+        engine_.messages().message(
+            (title + QStringLiteral(": another job is using the line. Wait for it to end or "
+                                    "cancel it, then try again."))
+                .toStdString());
+        return false;
+    }
+    if (!portOpen_()) {
+        engine_.messages().message(
+            (title + QStringLiteral(": the port is closed. Choose the module's port on the "
+                                    "System Parameter tab and press Open first."))
+                .toStdString());
+        return false;
+    }
+    if (engine_.timer4().isEnabled()) {
+        engine_.messages().message(
+            (title + QStringLiteral(": the port closes in a moment, after the RS485 baud rate "
+                                    "command. Open it again at the new settings first."))
+                .toStdString());
+        return false;
+    }
+    job_ = std::move(job);
+    holdLine(title);
+    engine_.observers().eventNoted("job started: " + job_->title());
+    job_->start(
+        *client_,
+        [this](const JobProgress& p) {
+            text_->setText(QString::fromStdString(p.step));
+            bar_->setRange(0, std::max(p.total, 0));
+            bar_->setValue(p.done);
+        },
+        [this](JobEnd end, const std::string& message) { ended(end, message); });
+    return true;
+}
+
+void JobRunner::holdLine(const QString& title) {
+    // Whatever the tabs awaited is over: its reply would now come to the job.
+    engine_.abandonRequest();
+    gate_.setHeld(true);
+    client_ = std::make_unique<ModuleClient>(clock_, gate_.inner(), &engine_.observers(),
+                                             baudRate_());
+    const QString why = QStringLiteral("Not now: the job \"%1\" is using the line. Wait for it "
+                                       "to end or press Cancel below.")
+                            .arg(title);
+    for (QAbstractButton* button : pages_.findChildren<QAbstractButton*>()) {
+        if (!button->isEnabled() || !sends(*button) || !button->inherits("QPushButton")) continue;
+        disabled_.push_back({button, button->toolTip()});
+        button->setEnabled(false);
+        button->setToolTip(why);
+    }
+    text_->setText(title);
+    bar_->setRange(0, 0);
+    cancel_->setEnabled(true);
+    show();
+}
+
+void JobRunner::cancel() {
+    if (!client_ || ending_) return;
+    cancel_->setEnabled(false);
+    text_->setText(text_->text() + QStringLiteral(" — cancelling after the exchange in flight"));
+    client_->cancel();
+}
+
+void JobRunner::portGone() {
+    if (!client_) return;
+    portGone_ = true;
+    client_->portGone();
+}
+
+void JobRunner::ended(JobEnd end, const std::string& message) {
+    if (ending_) return;
+    ending_ = true;
+    end_ = end;
+    endMessage_ = message;
+    // The job and its client are still on the stack here; they end once it has unwound.
+    endTimer_->start(Millis{0});
+}
+
+void JobRunner::finish() {
+    endTimer_->stop();
+    const bool portGone = portGone_;
+    giveLineBack();
+    const char* how = end_ == JobEnd::Done     ? "job done: "
+                      : end_ == JobEnd::Failed ? "job failed: "
+                                               : "job cancelled: ";
+    engine_.observers().eventNoted(how + endMessage_);
+    // An unplugged adapter has had its one message from the window.
+    if (end_ == JobEnd::Failed && !portGone) engine_.messages().message(endMessage_);
+    emit jobEnded(end_, QString::fromStdString(endMessage_));
+    std::vector<std::function<void()>> then;
+    then.swap(whenIdle_);
+    for (auto& f : then) f();
+}
+
+void JobRunner::giveLineBack() {
+    client_.reset();  // the port's bytes go back to the engine's block handler
+    job_.reset();
+    gate_.setHeld(false);
+    engine_.abandonRequest();
+    for (const Disabled& d : disabled_) {
+        if (!d.button) continue;
+        d.button->setToolTip(d.toolTip);
+        d.button->setEnabled(true);
+    }
+    disabled_.clear();
+    hide();
+    ending_ = false;
+    portGone_ = false;
+}
+
+void JobRunner::whenIdle(std::function<void()> then) {
+    if (!job_) {
+        then();
+        return;
+    }
+    whenIdle_.push_back(std::move(then));
+}
+
+}  // namespace kt730

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/clock.h"
+#include "link/engine.h"
+#include "link/gated_port.h"
+#include "link/job.h"
+#include "link/module_client.h"
+#include "tabkit/job_host.h"
+
+class QAbstractButton;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace kt730 {
+
+// Runs one job at a time in the window. While it runs the line is the job's: the engine's gate
+// is closed, the tabs' sending buttons are disabled (their tooltips say why), and a bar above the
+// status line shows what the job does with a Cancel. When the job ends, everything is given back
+// as it was, with no request pending in the engine.
+class JobRunner : public QWidget, public JobHost {
+    Q_OBJECT
+  public:
+    // `pages` holds the tabs whose buttons send; `baudRate` gives the open port's baud rate.
+    JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pages,
+              std::function<bool()> portOpen, std::function<std::int32_t()> baudRate,
+              QWidget* parent = nullptr);
+    ~JobRunner() override;
+
+    bool startJob(std::unique_ptr<Job> job) override;
+    bool jobRunning() const override { return job_ != nullptr; }
+
+    // Ends the job after the exchange in flight.
+    void cancel();
+    // The port's device went away: the job fails at once.
+    void portGone();
+    // Runs `then` once no job runs (at once when none does).
+    void whenIdle(std::function<void()> then);
+
+    QPushButton* cancelButton() const { return cancel_; }
+
+  signals:
+    void jobEnded(kt730::JobEnd end, const QString& message);
+
+  private:
+    void holdLine(const QString& title);
+    void giveLineBack();
+    void ended(JobEnd end, const std::string& message);
+    void finish();
+
+    Clock& clock_;
+    GatedPort& gate_;
+    Engine& engine_;
+    QWidget& pages_;
+    std::function<bool()> portOpen_;
+    std::function<std::int32_t()> baudRate_;
+
+    std::unique_ptr<Job> job_;
+    std::unique_ptr<ModuleClient> client_;
+    // Ends the job on the next turn of the clock, once the job's own call has unwound.
+    std::unique_ptr<ClockTimer> endTimer_;
+    bool ending_ = false;
+    bool portGone_ = false;  // the window has said so already; the job's failure adds no box
+    JobEnd end_ = JobEnd::Done;
+    std::string endMessage_;
+    std::vector<std::function<void()>> whenIdle_;
+
+    struct Disabled {
+        QPointer<QAbstractButton> button;
+        QString toolTip;
+    };
+    std::vector<Disabled> disabled_;
+
+    QLabel* text_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+}  // namespace kt730

@@ -1,0 +1,163 @@
+// A job in the window holds the line: the tabs' sending buttons are disabled while it runs, its
+// progress shows with a Cancel, and the line comes back with nothing pending.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/form1.h"
+#include "app/job_runner.h"
+#include "link/job.h"
+#include "support/window_fixture.h"
+
+using kt730::ExchangeResult;
+using kt730::JobEnd;
+using kt730::ModuleRequest;
+using kt730::RequestCode;
+using kt730::RequestSequenceJob;
+using kt730::testing::WindowFixture;
+
+namespace {
+
+// The buttons that send, one on each tab, and the calculator's, which only computes.
+const char* const kSendingButtons[] = {"Button23", "Button7", "Button31", "Button8", "Button38",
+                                       "Button1"};
+
+// Reads the connection check and then the system parameters.
+std::unique_ptr<RequestSequenceJob> twoQueries(std::vector<std::string>* seen = nullptr) {
+    std::vector<RequestSequenceJob::Step> steps;
+    for (const char* text : {"QQQ#QV#", "QQQ#QX#"}) {
+        steps.push_back({ModuleRequest::text(text), std::string("Reading ") + text,
+                         [seen](const ExchangeResult& r) {
+                             if (seen != nullptr) seen->emplace_back(r.text());
+                             return std::string();
+                         }});
+    }
+    return std::make_unique<RequestSequenceJob>("Reading two things", std::move(steps));
+}
+
+struct Session : WindowFixture {
+    Session() {
+        click("Button1");  // Open
+        window.show();
+    }
+    kt730::JobRunner& runner() { return window.jobRunner(); }
+    QWidget* bar() { return get<QWidget>("jobBar"); }
+};
+
+}  // namespace
+
+class JobRunnerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void holdsTheLineAndGivesItBack() {
+        Session s;
+        const QString tip = s.get<QPushButton>("Button23")->toolTip();
+        std::vector<std::string> seen;
+        QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
+        QVERIFY(s.window.jobs().startJob(twoQueries(&seen)));
+
+        for (const char* name : kSendingButtons) {
+            QVERIFY2(!s.get<QPushButton>(name)->isEnabled(), name);
+        }
+        QVERIFY(s.get<QPushButton>("Button23")->toolTip().contains("is using the line"));
+        QVERIFY(s.get<QPushButton>("Button13")->isEnabled());
+        QVERIFY(s.bar()->isVisible());
+        QCOMPARE(s.get<QLabel>("jobText")->text(), QString("Reading QQQ#QV# (1 of 2)"));
+        QCOMPARE(s.written(), std::string("QQQ#QV#"));
+
+        // The reply goes to the job, not to the window's receive buffer, and the next request
+        // follows it at the end of the quiet time.
+        s.port.deliver("QV:KT730");
+        s.advance(20);
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        QCOMPARE(s.get<QProgressBar>("jobProgress")->value(), 1);
+        s.port.deliver("QX:BA1:30");
+        s.advance(25);
+
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Done);
+        QCOMPARE(seen, (std::vector<std::string>{"QV:KT730", "QX:BA1:30"}));
+        QVERIFY(s.receiveBuffer().isEmpty());
+        for (const char* name : kSendingButtons) {
+            QVERIFY2(s.get<QPushButton>(name)->isEnabled(), name);
+        }
+        QCOMPARE(s.get<QPushButton>("Button23")->toolTip(), tip);
+        QVERIFY(!s.bar()->isVisible());
+        QVERIFY(s.messages.shown.empty());
+
+        // The tabs have the line again: a query goes out and its reply is parsed as before.
+        s.click("Button23");
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        QCOMPARE(s.window.engine().requestCode(), RequestCode{202});
+    }
+
+    void cancelEndsAfterTheExchangeInFlightWithNothingPending() {
+        Session s;
+        s.click("Button23");  // the tabs await the system query
+        QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
+        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        QCOMPARE(s.window.engine().requestCode(), RequestCode{0});
+
+        s.click("jobCancel");
+        QVERIFY(!s.get<QPushButton>("jobCancel")->isEnabled());
+        QCOMPARE(ended.size(), 0);  // the request on the line finishes first
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
+        QCOMPARE(s.port.writes.size(), std::size_t{2});  // the tab's query and the job's first
+
+        // Nothing pending, no time-out to come, no parse of a late block.
+        QCOMPARE(s.window.engine().requestCode(), RequestCode{0});
+        QVERIFY(!s.window.engine().timer3().isEnabled());
+        s.reply("QX:BA1:70");
+        s.advance(5000);
+        QVERIFY(s.messages.shown.empty());
+        QVERIFY(s.combo("ComboBox2")->currentText() != "115200");
+        QVERIFY(s.get<QPushButton>("Button23")->isEnabled());
+    }
+
+    void unpluggingFailsTheJobWithOneMessage() {
+        Session s;
+        QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
+        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        s.port.pullOut();
+        s.advance(1);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Failed);
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(s.messages.shown[0]).contains("was disconnected"));
+        QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Open"));
+        QVERIFY(!s.get<QPushButton>("Button6")->isEnabled());  // follows the closed port
+    }
+
+    void refusedWhileThePortIsClosedOrAnotherJobRuns() {
+        WindowFixture closed;
+        QVERIFY(!closed.window.jobs().startJob(twoQueries()));
+        QCOMPARE(closed.messages.shown.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(closed.messages.shown[0]).contains("the port is closed"));
+        QVERIFY(closed.port.writes.empty());
+
+        Session s;
+        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        QVERIFY(!s.window.jobs().startJob(twoQueries()));
+        QVERIFY(QString::fromStdString(s.messages.shown.back()).contains("another job"));
+        QCOMPARE(s.port.writes.size(), std::size_t{1});
+    }
+
+    void closingTheWindowCancelsTheJobFirst() {
+        Session s;
+        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        s.window.close();
+        QVERIFY(s.window.isVisible());  // the exchange in flight ends first
+        s.advance(3000);                // its time-out, with no retry once cancelled
+        QVERIFY(!s.window.isVisible());
+        QCOMPARE(s.port.writes.size(), std::size_t{1});
+    }
+};
+
+QTEST_MAIN(JobRunnerTest)
+#include "job_runner_test.moc"
