@@ -15,9 +15,9 @@ trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config  # no remembered window or port from a user's session
 
 if ((short)); then
-  startup_runs=3 idle_seconds=2 receive_rounds=3 log_entries=2000
+  startup_runs=3 idle_seconds=2 receive_rounds=3 log_entries=2000 client_rounds=3
 else
-  startup_runs=21 idle_seconds=10 receive_rounds=21 log_entries=10000
+  startup_runs=21 idle_seconds=10 receive_rounds=21 log_entries=10000 client_rounds=50
 fi
 
 echo "== start-up and memory (bench/startup.sh, $startup_runs runs)"
@@ -28,3 +28,5 @@ echo "== receive path ($receive_rounds rounds, log pane shown holding $log_entri
 "$build/bench/link_bench" receive "$receive_rounds" --log-entries "$log_entries" 2>/dev/null
 echo "== session log ($log_entries entries of 2048 bytes)"
 "$build/bench/link_bench" log "$log_entries" 2>/dev/null
+echo "== module client, $client_rounds exchanges of each kind against the simulator"
+"$build/bench/client_bench" "$client_rounds"
