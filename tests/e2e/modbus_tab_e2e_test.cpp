@@ -16,24 +16,19 @@
 #include "support/fake_port.h"
 #include "support/live_window.h"
 #include "support/sim_process.h"
+#include "support/sim_window.h"
 
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
-using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
+using kt730::testing::SimWindow;
 using Shown = std::vector<std::string>;
 
 namespace {
 
 // The real window on the simulator's port, opened.
-struct Session : LiveWindow {
-    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
-    void choose(const char* name, int index) {
-        QComboBox* list = get<QComboBox>(name);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
-    QString text(const char* name) { return get<QLineEdit>(name)->text(); }
+struct Session : SimWindow {
+    using SimWindow::SimWindow;
     QString list(const char* name) {
         QComboBox* l = get<QComboBox>(name);
         return QString::number(l->currentIndex()) + "|" + l->currentText();

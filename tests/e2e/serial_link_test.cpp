@@ -27,8 +27,7 @@ namespace {
 
 // The real window on the real serial component.
 struct Session : LiveWindow {
-    QString buttonText() { return get<QPushButton>("Button1")->text(); }
-    void choose(const char* baud, int parity) {
+    void chooseLine(const char* baud, int parity) {
         get<QComboBox>("ComboBox11")->setEditText(baud);
         get<QComboBox>("ComboBox10")->setCurrentIndex(parity);
     }
@@ -57,13 +56,13 @@ class SerialLinkTest : public QObject {
         Session s;
         s.window.presetPortName(QString::fromStdString(pty.path()));
 
-        s.choose("9600", firstParity);
+        s.chooseLine("9600", firstParity);
         s.click("Button1");
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
         QCOMPARE(pty.baudRate(), 9600);
         s.click("Button1");  // Close
 
-        s.choose("19200", secondParity);
+        s.chooseLine("19200", secondParity);
         s.click("Button1");
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
         QCOMPARE(s.buttonText(), QString("Close"));

@@ -16,19 +16,17 @@
 #include "support/fake_port.h"
 #include "support/live_window.h"
 #include "support/sim_process.h"
+#include "support/sim_window.h"
 
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
-using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
+using kt730::testing::SimWindow;
 
 namespace {
 
 // The real window on the simulator's port, opened.
-struct Session : LiveWindow {
-    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
-    QString text(const char* name) { return get<QLineEdit>(name)->text(); }
-};
+using Session = SimWindow;
 
 }  // namespace
 

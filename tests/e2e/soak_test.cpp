@@ -23,10 +23,11 @@
 #include "support/fake_port.h"
 #include "support/live_window.h"
 #include "support/sim_process.h"
+#include "support/sim_window.h"
 
 using kt730::testing::RecordingMessages;
-using kt730::testing::LiveWindow;
 using kt730::testing::SimProcess;
+using kt730::testing::SimWindow;
 
 namespace {
 
@@ -73,9 +74,7 @@ class Ticker {
     qint64 longestGap_ = 0;
 };
 
-struct Session : LiveWindow {
-    explicit Session(const SimProcess& sim) : LiveWindow(sim.device()) {}
-};
+using Session = SimWindow;
 
 // One kind of request: the button that sends it, and what its input fields need beforehand.
 struct RequestKind {

@@ -24,7 +24,6 @@ using kt730::testing::writtenTo;
 namespace {
 
 struct Session : LiveWindow {
-    QString buttonText() { return get<QPushButton>("Button1")->text(); }
     bool exchangeWorks(PtyPair& pty) { return connectionCheckWorks(*this, pty); }
 };
 

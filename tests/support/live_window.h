@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 #include <QtTest>
 #include <string>
@@ -34,6 +37,15 @@ struct LiveWindow {
         return w;
     }
     void click(const char* name) { get<QAbstractButton>(name)->click(); }
+    QLineEdit* edit(const char* name) { return get<QLineEdit>(name); }
+    QString text(const char* name) { return edit(name)->text(); }
+    // Chooses an item as the engineer does (runs the list's change handler).
+    void choose(const char* name, int index) {
+        QComboBox* list = get<QComboBox>(name);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    QString buttonText() { return get<QPushButton>("Button1")->text(); }
     QString memo() { return get<QPlainTextEdit>("Memo10")->toPlainText(); }
     int requestCode() const { return static_cast<int>(window.engine().requestCode()); }
 
