@@ -183,6 +183,29 @@ def number_text():
     return seeds
 
 
+def module_client():
+    """First byte: the request's shape (0 HART, 1 Modbus, 2 system query, 3 set command); then
+    pieces, each a head byte (length - 1 in its low five bits, 7 ms steps of time before it in
+    its high three) and its bytes."""
+    def pieces(data: bytes, step: int = 32) -> bytes:
+        out = b""
+        for i in range(0, len(data), step):
+            chunk = data[i:i + step]
+            out += bytes([len(chunk) - 1]) + chunk
+        return out
+    replies = {
+        "hart_identity": (0, IDENTITY_REPLY), "hart_variables": (0, VARIABLES_REPLY),
+        "modbus_read": (1, MODBUS_REPLY), "system_reply": (2, SYSTEM_REPLY),
+        "set_ok": (3, b"OK ADR"),
+    }
+    seeds = {}
+    for name, (shape, data) in replies.items():
+        seeds[name] = bytes([shape]) + pieces(data)
+        seeds[name + "_split"] = bytes([shape]) + pieces(data, 5)
+        seeds[name + "_noise"] = bytes([shape]) + pieces(hexes("13 7E 21") + data)
+    return seeds
+
+
 def ieee754_input():
     texts = [b"41 20 00 00", b"3D CC CC CD", b"FF 80 00 01", b"41 20 00 00 ", b"41200000",
              b"4G 20 00 00", b"41 20", b"", b"41 20 00 00 12", b"41 20 00 0", b"41-20-00-00",
@@ -193,7 +216,8 @@ def ieee754_input():
 def main():
     corpora = {"fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
                "fuzz_hex_input": hex_input(), "fuzz_int_text": int_text(),
-               "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input()}
+               "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input(),
+               "fuzz_module_client": module_client()}
     for target, seeds in corpora.items():
         directory = ROOT / target
         shutil.rmtree(directory, ignore_errors=True)

@@ -15,11 +15,11 @@ dir=${KT730_SANITIZE_DIR:-build-asan}
 # bytes (the receive path's pieces reach it), a request to the simulator up to 4096.
 declare -A max_len=(
   [fuzz_hex_input]=256 [fuzz_int_text]=128 [fuzz_number_text]=64 [fuzz_ieee754_input]=256
-  [fuzz_sim_module]=4096 [fuzz_receive_path]=4096
+  [fuzz_sim_module]=4096 [fuzz_receive_path]=4096 [fuzz_module_client]=4096
 )
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_hex_input fuzz_int_text fuzz_number_text fuzz_ieee754_input
-                               fuzz_sim_module fuzz_receive_path)
+                               fuzz_sim_module fuzz_receive_path fuzz_module_client)
 
 scripts/setup.sh
 scripts/sanitized_cmake.sh "$dir"
