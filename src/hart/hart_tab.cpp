@@ -62,10 +62,12 @@ HartTab::HartTab(Engine& engine, QWidget* parent)
     connect(ui_->Button16, &QPushButton::clicked, this, &HartTab::Button16Click);
     connect(ui_->ComboBox30, &QComboBox::activated, this, &HartTab::hartAddressChosen);
 
-    engine_.registerRequest(kIdentify,
-                            {ShowForm::Hex, [this] { parseIdentification(); }, AfterParse::Ends});
-    engine_.registerRequest(kVariables,
-                            {ShowForm::Hex, [this] { parseVariables(); }, AfterParse::Ends});
+    engine_.registerRequest(
+        kIdentify,
+        {ShowForm::Hex, [this](const Reply& r) { parseIdentification(r); }, AfterParse::Ends});
+    engine_.registerRequest(
+        kVariables,
+        {ShowForm::Hex, [this](const Reply& r) { parseVariables(r); }, AfterParse::Ends});
     // Manual frames and the address change are shown; their replies are the engineer's to read.
     engine_.registerRequest(kManual, {ShowForm::Hex, {}, AfterParse::StaysPending});
     engine_.registerRequest(kPollAddress, {ShowForm::Hex, {}, AfterParse::StaysPending});
@@ -156,9 +158,9 @@ void HartTab::Button16Click() {
     });
 }
 
-void HartTab::parseIdentification() {
-    const auto area = engine_.receiveArea();
-    const std::size_t replyLength = engine_.replyText().size();
+void HartTab::parseIdentification(const Reply& reply) {
+    const auto area = reply.area;
+    const std::size_t replyLength = reply.text.size();
     engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
     const auto m = hart::findHartReply(area, replyLength, hart::kShortReplyDelimiter);
     // A reply starts within the 255 bytes of the reply text, so its fields lie inside the receive
@@ -191,9 +193,9 @@ void HartTab::parseIdentification() {
     ui_->Edit32->setText(QString::number(deviceId));
 }
 
-void HartTab::parseVariables() {
-    const auto area = engine_.receiveArea();
-    const std::size_t replyLength = engine_.replyText().size();
+void HartTab::parseVariables(const Reply& reply) {
+    const auto area = reply.area;
+    const std::size_t replyLength = reply.text.size();
     engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
     const auto m = hart::findHartReply(area, replyLength, hart::kLongReplyDelimiter);
     // As for the identification, the last variable byte cannot pass the receive area.

@@ -56,8 +56,8 @@ class HartTab : public QWidget {
     static constexpr std::size_t kDeviceTypeByte = 6;
     static constexpr std::size_t kPollAddressByte = 7;  // address of the last identification
 
-    void parseIdentification();  // reply to command 0, request code 100
-    void parseVariables();       // reply to command 3, request code 103
+    void parseIdentification(const Reply& reply);  // reply to command 0, request code 100
+    void parseVariables(const Reply& reply);       // reply to command 3, request code 103
 
     std::uint8_t masterBit() const;
     // The first six bytes of a long request body: the delimiter 0x82 and the unique address of

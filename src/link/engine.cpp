@@ -33,6 +33,11 @@ std::span<const std::uint8_t, Engine::kReceiveAreaSize> Engine::receiveArea() co
         .subspan<kReceiveAreaOffset, kReceiveAreaSize>();
 }
 
+Reply Engine::lastReply() const {
+    const auto area = receiveArea();
+    return {replyText_, area.first(storedLength_), area};
+}
+
 std::span<std::uint8_t, 8> Engine::keptBytes() {
     return std::span<std::uint8_t, kWorkBufferSize>(work_).first<8>();
 }
@@ -162,6 +167,7 @@ void Engine::handleBlock(std::span<const std::uint8_t> block) {
     // Only what fits the receive area is stored; the reply text keeps the first 255 bytes.
     const std::size_t stored = std::min(block.size(), kReceiveAreaSize);
     std::copy_n(block.begin(), stored, work_.begin() + kReceiveAreaOffset);
+    storedLength_ = stored;
     const std::size_t textLength = std::min(block.size(), kReplyTextLimit);
     replyText_.assign(block.begin(), block.begin() + static_cast<long>(textLength));
 
@@ -213,7 +219,7 @@ void Engine::timer2Timer() {
     const ReplyRoute* r = route(requestCode_);
     if (r == nullptr || !r->parse) return;
     if (r->after == AfterParse::Ends) finishRequest();
-    guarded(messages_, r->parse);
+    guarded(messages_, [&] { r->parse(lastReply()); });
 }
 
 void Engine::timer3Timer() {

@@ -66,9 +66,8 @@ class Engine {
     TimeoutKind timeoutKind() const { return timeoutKind_; }
     std::int32_t replyLength() const { return replyLength_; }
     bool portOpen() const { return portOpen_; }
-    // The first 255 bytes of the last block, one character per byte, zero bytes included.
-    const std::string& replyText() const { return replyText_; }
-    std::span<const std::uint8_t, kReceiveAreaSize> receiveArea() const;
+    // The last block as the receive step stored it, as a parse is given it.
+    Reply lastReply() const;
     const ModuleTimer& timer2() const { return timer2_; }
     const ModuleTimer& timer3() const { return timer3_; }
     const ModuleTimer& timer4() const { return timer4_; }
@@ -134,6 +133,7 @@ class Engine {
     void receiveWaitOver();
     void handleBlock(std::span<const std::uint8_t> block);
     void showReplyHex();
+    std::span<const std::uint8_t, kReceiveAreaSize> receiveArea() const;
     void expectReply(RequestCode code, TimeoutKind kind);
     void finishRequest();
     const ReplyRoute* route(RequestCode code) const;
@@ -143,6 +143,7 @@ class Engine {
     EngineView view_;
     std::array<std::uint8_t, kWorkBufferSize> work_{};
     std::string replyText_;
+    std::size_t storedLength_ = 0;  // of the last block, in the receive area
     std::int32_t replyLength_ = 0;
     RequestCode requestCode_ = RequestCode::None;
     TimeoutKind timeoutKind_ = TimeoutKind::None;

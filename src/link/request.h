@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/reply.h"
+
 namespace kt730 {
 
 // Which reply is awaited. The engine treats a code as an opaque key: each tab names its own codes
@@ -31,7 +33,8 @@ enum class AfterParse {
 // that nobody registered (0, or a set command's) is shown as text and ends the request.
 struct ReplyRoute {
     ShowForm form = ShowForm::Text;
-    std::function<void()> parse;  // empty: the reply is only shown, and the code stays pending
+    // Reads the reply; empty: the reply is only shown, and the code stays pending.
+    std::function<void(const Reply&)> parse;
     AfterParse after = AfterParse::StaysPending;
 };
 

@@ -60,8 +60,9 @@ ModbusTab::ModbusTab(Engine& engine, QWidget* parent)
     connect(ui_->Button31, &QPushButton::clicked, this, &ModbusTab::Button31Click);
     connectSetCommands(engine_, this,
                        {{ui_->Button22, kModePrefix, listDigits({ui_->ComboBox14}), {}}});
-    engine_.registerRequest(
-        kDeviceQuery, {ShowForm::Text, [this] { parseDeviceReply(); }, AfterParse::StaysPending});
+    engine_.registerRequest(kDeviceQuery,
+                            {ShowForm::Text, [this](const Reply& r) { parseDeviceReply(r); },
+                             AfterParse::StaysPending});
 }
 
 ModbusTab::~ModbusTab() = default;
@@ -106,8 +107,8 @@ void ModbusTab::ComboBox30Change(int index) {
     if (device >= 0) deviceSlot_->registerMap().showRegisters(modbusmap::deviceRegisters(device));
 }
 
-void ModbusTab::parseDeviceReply() {
-    for (const ReplyStep& step : modbusmap::readDeviceReply(engine_.replyText())) {
+void ModbusTab::parseDeviceReply(const Reply& reply) {
+    for (const ReplyStep& step : modbusmap::readDeviceReply(reply.text)) {
         switch (step.kind) {
             case ReplyStep::Kind::CustomGate:
                 if (deviceSlot_->meterType() != kCustomMeter) {

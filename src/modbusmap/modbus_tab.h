@@ -70,7 +70,7 @@ class ModbusTab : public QWidget {
 
   private:
     void sendDeviceQuery();
-    void parseDeviceReply();  // request code 301
+    void parseDeviceReply(const Reply& reply);  // request code 301
     void showReplyStep(const modbusmap::ReplyStep& step);
 
     Engine& engine_;

@@ -22,17 +22,18 @@ MonitorTab::MonitorTab(Engine& engine, QWidget* parent)
         rows_.push_back(new MonitorRow(engine_, controls, this));
     }
 
-    engine_.registerRequest(
-        kCommandQuery, {ShowForm::Text, [this] { parseCommandReply(); }, AfterParse::StaysPending});
+    engine_.registerRequest(kCommandQuery,
+                            {ShowForm::Text, [this](const Reply& r) { parseCommandReply(r); },
+                             AfterParse::StaysPending});
 }
 
 MonitorTab::~MonitorTab() = default;
 
-void MonitorTab::parseCommandReply() {
-    const auto reply = monitor::parseRowReply(engine_.replyText());
-    if (!reply) return;
-    for (MonitorRow* row : rows_) {
-        if (row->row() == reply->row) row->showReply(*reply);
+void MonitorTab::parseCommandReply(const Reply& reply) {
+    const auto row = monitor::parseRowReply(reply.text);
+    if (!row) return;
+    for (MonitorRow* shown : rows_) {
+        if (shown->row() == row->row) shown->showReply(*row);
     }
 }
 

@@ -31,7 +31,7 @@ class MonitorTab : public QWidget {
     ~MonitorTab() override;
 
   private:
-    void parseCommandReply();  // request code 501
+    void parseCommandReply(const Reply& reply);  // request code 501
 
     Engine& engine_;
     std::unique_ptr<Ui::MonitorTab> ui_;

@@ -45,10 +45,12 @@ OutputTab::OutputTab(Engine& engine, QWidget* parent)
     connect(ui_->Button38, &QPushButton::clicked, this, &OutputTab::Button38Click);
     connect(ui_->Button37, &QPushButton::clicked, this, &OutputTab::Button37Click);
 
-    engine_.registerRequest(kCalibrationQuery, {ShowForm::Text, [this] { parseCalibrationReply(); },
-                                                AfterParse::StaysPending});
-    engine_.registerRequest(kPresentValuesQuery, {ShowForm::Text, [this] { parsePresentValues(); },
-                                                  AfterParse::StaysPending});
+    engine_.registerRequest(kCalibrationQuery,
+                            {ShowForm::Text, [this](const Reply& r) { parseCalibrationReply(r); },
+                             AfterParse::StaysPending});
+    engine_.registerRequest(kPresentValuesQuery,
+                            {ShowForm::Text, [this](const Reply& r) { parsePresentValues(r); },
+                             AfterParse::StaysPending});
 }
 
 OutputTab::~OutputTab() = default;
@@ -94,16 +96,16 @@ void OutputTab::Button37Click() {
     });
 }
 
-void OutputTab::parseCalibrationReply() {
+void OutputTab::parseCalibrationReply(const Reply& replyBlock) {
     // Output A is filled before output B; a channel that is not a digit stops the parse there.
-    const output::CalibrationReply reply = output::parseCalibrationReply(engine_.replyText());
+    const output::CalibrationReply reply = output::parseCalibrationReply(replyBlock.text);
     if (reply.a) showOutput(*reply.a, ui_->IACH, ui_->IA4MA, ui_->IA20MA);
     if (reply.b) showOutput(*reply.b, ui_->IBCH, ui_->IB4MA, ui_->IB20MA);
     if (!reply.channelError.empty()) throw UserError(reply.channelError);
 }
 
-void OutputTab::parsePresentValues() {
-    const output::PresentValues values = output::parsePresentValues(engine_.replyText());
+void OutputTab::parsePresentValues(const Reply& reply) {
+    const output::PresentValues values = output::parsePresentValues(reply.text);
     if (values.a) showField(ui_->Edit2, *values.a);
     if (values.b) showField(ui_->Edit3, *values.b);
 }

@@ -42,8 +42,8 @@ class OutputTab : public QWidget {
   private:
     void sendCalibration(output::Output output, const QComboBox* channel,
                          const QLineEdit* fourMilliamp, const QLineEdit* twentyMilliamp);
-    void parseCalibrationReply();  // request code 203
-    void parsePresentValues();     // request code 204
+    void parseCalibrationReply(const Reply& reply);  // request code 203
+    void parsePresentValues(const Reply& reply);     // request code 204
 
     Engine& engine_;
     std::unique_ptr<Ui::OutputTab> ui_;

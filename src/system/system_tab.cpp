@@ -105,10 +105,12 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
             {ui_->Button32, kBaseBPrefix, fiveDigitsOf(ui_->BBadr), {}},
         });
 
-    engine_.registerRequest(kConnectionCheck,
-                            {ShowForm::Text, [this] { parseConnectionReply(); }, AfterParse::Ends});
     engine_.registerRequest(
-        kSystemQuery, {ShowForm::Text, [this] { parseSystemReply(); }, AfterParse::StaysPending});
+        kConnectionCheck,
+        {ShowForm::Text, [this](const Reply& r) { parseConnectionReply(r); }, AfterParse::Ends});
+    engine_.registerRequest(kSystemQuery,
+                            {ShowForm::Text, [this](const Reply& r) { parseSystemReply(r); },
+                             AfterParse::StaysPending});
 }
 
 SystemTab::~SystemTab() = default;
@@ -208,8 +210,8 @@ void SystemTab::clearParameters() {
 
 void SystemTab::selectOperationMode(int index) { selectItem(ui_->ComboBox7, index); }
 
-void SystemTab::parseConnectionReply() {
-    if (!findMarker(engine_.replyText(), kAliveMarker)) return;
+void SystemTab::parseConnectionReply(const Reply& reply) {
+    if (!findMarker(reply.text, kAliveMarker)) return;
     // The module is there: the query and set buttons are usable. Nothing disables them today, so
     // this shows only if a later change does.
     for (QPushButton* button : {ui_->Button24, ui_->Button29, ui_->Button15, ui_->Button27,
@@ -218,10 +220,10 @@ void SystemTab::parseConnectionReply() {
     }
 }
 
-void SystemTab::parseSystemReply() {
+void SystemTab::parseSystemReply(const Reply& replyBlock) {
     // Each field step searches its own marker over the whole reply; a conversion error ends the
     // parse with the earlier steps kept.
-    const std::string_view reply = engine_.replyText();
+    const std::string_view reply = replyBlock.text;
     if (!findMarker(reply, kSystemReplyMarker)) return;
     if (const auto at = findMarker(reply, kBaudAMarker)) {
         selectFromDigit(ui_->ComboBox2, reply, *at + kBaudAt);

@@ -71,8 +71,8 @@ class SystemTab : public QWidget {
     void slaveAddressChanged(const QString& text);  // Edit14, as typed or read
 
   private:
-    void parseConnectionReply();  // request code 201
-    void parseSystemReply();      // request code 202
+    void parseConnectionReply(const Reply& reply);  // request code 201
+    void parseSystemReply(const Reply& reply);      // request code 202
     void sendQuery(std::string_view command, RequestCode code, TimeoutKind kind);
     void fillPortList();
 

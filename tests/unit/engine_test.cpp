@@ -48,10 +48,10 @@ class EngineTest : public ::testing::Test {
             {501, ShowForm::Text, true, AfterParse::StaysPending},
         };
         for (const Registration& r : registrations) {
-            std::function<void()> parse;
+            std::function<void(const Reply&)> parse;
             if (r.parsed) {
-                parse = [this, code = r.code] {
-                    parsed.push_back(std::to_string(code) + ":" + engine.replyText());
+                parse = [this, code = r.code](const Reply& reply) {
+                    parsed.push_back(std::to_string(code) + ":" + std::string(reply.text));
                 };
             }
             engine.registerRequest(RequestCode{r.code}, {r.form, parse, r.after});
@@ -241,11 +241,12 @@ TEST_F(EngineTest, LongBlocksAreCutToTheReceiveAreaAndTheReplyText) {
         engine.keptBytes()[0] = 0x11;  // the HART store before the send area stays untouched
         port.deliver(block);
         clock.advance(300ms);
-        const auto area = engine.receiveArea();
+        const auto area = engine.lastReply().area;
         const std::size_t stored = std::min<std::size_t>(size, Engine::kReceiveAreaSize);
         for (std::size_t i = 0; i < stored; ++i) ASSERT_EQ(area[i], block[i]) << i;
         for (std::size_t i = stored; i < area.size(); ++i) ASSERT_EQ(area[i], 0x11) << i;
-        EXPECT_EQ(engine.replyText().size(), 255u);
+        EXPECT_EQ(engine.lastReply().text.size(), 255u);
+        EXPECT_EQ(engine.lastReply().length(), stored);
         EXPECT_EQ(memo10.size(), 255u * 3);
         EXPECT_EQ(memo10.substr(0, 9), "00 01 02 ");
         EXPECT_EQ(memo10.substr(254 * 3), "FE ");
@@ -259,7 +260,7 @@ TEST_F(EngineTest, AZeroByteInATextReplyIsKeptForTheParseButEndsTheDisplay) {
     reply(std::string_view("QX\0MD:2", 7));
     clock.advance(600ms);
     EXPECT_EQ(memo10, "QX");
-    EXPECT_EQ(engine.replyText(), std::string("QX\0MD:2", 7));
+    EXPECT_EQ(engine.lastReply().text, std::string_view("QX\0MD:2", 7));
     EXPECT_EQ(parsed, std::vector<std::string>{std::string("202:QX\0MD:2", 11)});
 }
 
@@ -267,7 +268,7 @@ TEST_F(EngineTest, AConversionErrorInAParseIsShownWithAFullStopAndStopsIt) {
     bool after = false;
     engine.registerRequest(RequestCode{999},
                            {ShowForm::Text,
-                            [&] {
+                            [&](const Reply&) {
                                 throw UserError("'x' is not a valid integer value");
                                 after = true;
                             },

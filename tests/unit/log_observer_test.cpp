@@ -57,10 +57,11 @@ class LinkObserverTest : public ::testing::Test {
                             [this](std::string_view t) { memo10 = std::string(t); },
                             [](std::string_view) {}}) {
         port.opened = true;
-        engine.registerRequest(kConnectionCheck,
-                               {ShowForm::Text, [this] { ++parses; }, AfterParse::Ends});
-        engine.registerRequest(kSystemQuery,
-                               {ShowForm::Text, [this] { ++parses; }, AfterParse::StaysPending});
+        engine.registerRequest(
+            kConnectionCheck,
+            {ShowForm::Text, [this](const Reply&) { ++parses; }, AfterParse::Ends});
+        engine.registerRequest(kSystemQuery, {ShowForm::Text, [this](const Reply&) { ++parses; },
+                                              AfterParse::StaysPending});
         engine.observers().add(recorder);
     }
 

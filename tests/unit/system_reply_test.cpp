@@ -1,0 +1,58 @@
+// The system parameter reply read field by field, as the window and the configuration read it.
+#include "system/system_reply.h"
+
+#include <gtest/gtest.h>
+
+namespace kt730 {
+namespace {
+
+TEST(SystemReply, ReadsEveryFieldOfTheModulesReply) {
+    const SystemParameters p = decodeSystemReply(
+        "QX:BA1:42,BA2:71,MD:3,ADR:017,XY1:5,XY2:0,JTM:999,AADR:40001,00010,SN:00000000,JZ:001");
+    ASSERT_TRUE(p.isSystemReply);
+    EXPECT_EQ(p.baudA, 4);
+    EXPECT_EQ(p.parityA, 2);
+    EXPECT_EQ(p.baudB, 7);
+    EXPECT_EQ(p.parityB, 1);
+    EXPECT_EQ(p.operatingMode, 3);
+    EXPECT_EQ(p.slaveAddress, "017");
+    EXPECT_EQ(p.responseTimeA, 5);
+    EXPECT_EQ(p.responseTimeB, 0);
+    EXPECT_EQ(p.pollingInterval, "999");
+    EXPECT_EQ(p.baseAddressA, "40001");
+    EXPECT_EQ(p.baseAddressB, "00010");
+    EXPECT_TRUE(p.error.empty());
+}
+
+TEST(SystemReply, PartsAndFaults) {
+    // Without "QX" nothing is read, even fields whose markers stand there.
+    EXPECT_FALSE(decodeSystemReply("BA1:42,MD:3").isSystemReply);
+    EXPECT_FALSE(decodeSystemReply("BA1:42,MD:3").baudA.has_value());
+
+    // A reply cut inside a field: a digit field is absent, a text field gives what it has.
+    const SystemParameters cut = decodeSystemReply("QX:BA1:4");
+    EXPECT_EQ(cut.baudA, 4);
+    EXPECT_FALSE(cut.parityA.has_value());
+    EXPECT_EQ(decodeSystemReply("QX:ADR:01").slaveAddress, "01");
+
+    // "ADR:" inside "AADR:" is the first one found when it stands first.
+    EXPECT_EQ(decodeSystemReply("QX:AADR:12345,00000").slaveAddress, "123");
+
+    // A character that is not a digit ends the reading there: earlier fields stand.
+    const SystemParameters bad = decodeSystemReply("QX:BA1:4x,BA2:30,MD:2");
+    EXPECT_EQ(bad.baudA, 4);
+    EXPECT_FALSE(bad.parityA.has_value());
+    EXPECT_FALSE(bad.baudB.has_value());
+    EXPECT_FALSE(bad.operatingMode.has_value());
+    EXPECT_EQ(bad.error, "'x' is not a valid integer value");
+}
+
+TEST(SystemReply, ConnectionCheck) {
+    EXPECT_TRUE(isAliveReply("QV:KT730-T-B-2,V1.00"));
+    EXPECT_TRUE(isAliveReply("\x13QV:"));
+    EXPECT_FALSE(isAliveReply("QV"));
+    EXPECT_FALSE(isAliveReply(""));
+}
+
+}  // namespace
+}  // namespace kt730
