@@ -1,0 +1,267 @@
+#include "config/config_replies.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "link/raw_request.h"
+#include "link/reply_fields.h"
+#include "modbusmap/device_reply.h"
+#include "monitor/monitor_reply.h"
+#include "output/output_reply.h"
+#include "system/system_reply.h"
+
+namespace kt730::config {
+
+namespace {
+
+// The production data at the end of the system reply: "SN:" digits up to the next ",", "JZ:"
+// three digits.
+constexpr std::string_view kSerialMarker = "SN:";
+constexpr std::string_view kInspectorMarker = "JZ:";
+constexpr std::size_t kSerialAt = 3;
+constexpr std::size_t kSerialMaxLength = 10;
+constexpr std::size_t kInspectorAt = 3;
+constexpr std::size_t kInspectorLength = 3;
+
+// A run of decimal digits within [low, high], or nothing.
+std::optional<std::int64_t> digitsIn(std::string_view text, std::int64_t low, std::int64_t high) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Checks one field; the first failure is kept.
+class Fields {
+  public:
+    explicit Fields(std::string what) : what_(std::move(what)) {}
+
+    int digit(const std::optional<int>& value, const char* name, int low, int high) {
+        if (!value || *value < low || *value > high) {
+            fail(std::string(name) + (value ? " is " + std::to_string(*value) : " is missing") +
+                 ", not in " + std::to_string(low) + ".." + std::to_string(high));
+            return low;
+        }
+        return *value;
+    }
+    std::int64_t number(const std::optional<std::string>& text, const char* name,
+                        std::int64_t low, std::int64_t high) {
+        const auto value = text ? digitsIn(*text, low, high) : std::nullopt;
+        if (!value) {
+            fail(std::string(name) + (text ? " is " + quoted(*text) : std::string(" is missing")) +
+                 ", not a number in " + std::to_string(low) + ".." + std::to_string(high));
+            return low;
+        }
+        return *value;
+    }
+    void fail(const std::string& why) {
+        if (error_.empty()) error_ = what_ + ": " + why;
+    }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string what_;
+    std::string error_;
+};
+
+bool isCoefficient(std::string_view text) {
+    return text.size() == 5 && std::count(text.begin(), text.end(), '.') <= 1 &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+}  // namespace
+
+std::string readIdentification(std::string_view reply, Configuration& into) {
+    if (!isAliveReply(reply)) return "identification: the reply holds no \"QV:\"";
+    const auto at = findMarker(reply, "QV:");
+    std::string text(reply.substr(*at));
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    into.identification = text;
+    return {};
+}
+
+std::string readSystemSettings(std::string_view reply, Configuration& into) {
+    const SystemParameters p = decodeSystemReply(reply);
+    Fields f("system parameters");
+    if (!p.isSystemReply) return "system parameters: the reply holds no \"QX\"";
+    if (!p.error.empty()) f.fail(p.error);
+    SystemSettings s;
+    s.rs485a.baudCode = f.digit(p.baudA, "RS485 A baud code", 0, 7);
+    s.rs485a.parityCode = f.digit(p.parityA, "RS485 A parity code", 0, 2);
+    s.rs485b.baudCode = f.digit(p.baudB, "RS485 B baud code", 0, 7);
+    s.rs485b.parityCode = f.digit(p.parityB, "RS485 B parity code", 0, 2);
+    s.operatingMode = f.digit(p.operatingMode, "operating mode", 0, 4);
+    s.slaveAddress = static_cast<int>(f.number(p.slaveAddress, "slave address", 1, 247));
+    s.rs485a.responseTimeCode = f.digit(p.responseTimeA, "RS485 A response time code", 0, 5);
+    s.rs485b.responseTimeCode = f.digit(p.responseTimeB, "RS485 B response time code", 0, 5);
+    s.pollingInterval = static_cast<int>(f.number(p.pollingInterval, "polling interval", 0, 999));
+    s.rs485a.baseAddress = static_cast<int>(f.number(p.baseAddressA, "RS485 A base address", 0,
+                                                     65535));
+    s.rs485b.baseAddress = static_cast<int>(f.number(p.baseAddressB, "RS485 B base address", 0,
+                                                     65535));
+    Production production;
+    if (const auto at = findMarker(reply, kSerialMarker)) {
+        const std::string_view rest = replyChars(reply, *at + kSerialAt, kSerialMaxLength + 1);
+        production.serialNumber = f.number(std::string(rest.substr(0, rest.find(','))),
+                                           "serial number", 0, 2147483647);
+    } else {
+        f.fail("the serial number (\"SN:\") is missing");
+    }
+    if (const auto at = findMarker(reply, kInspectorMarker)) {
+        production.inspector = static_cast<int>(f.number(
+            std::string(replyChars(reply, *at + kInspectorAt, kInspectorLength)), "inspector", 0,
+            999));
+    } else {
+        f.fail("the inspector (\"JZ:\") is missing");
+    }
+    if (!f.error().empty()) return f.error();
+    into.system = s;
+    into.production = production;
+    return {};
+}
+
+std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into) {
+    Fields f("device slot " + std::to_string(slot));
+    const std::string marker = "QQ" + std::to_string(slot) + ":";
+    if (!findMarker(reply, marker)) return "device slot " + std::to_string(slot) +
+                                           ": the reply holds no \"" + marker + "\"";
+    // The same reading the Modbus tab shows, by the names of the controls each value goes to.
+    std::map<std::string, modbusmap::ReplyStep, std::less<>> steps;
+    for (const modbusmap::ReplyStep& step : modbusmap::readDeviceReply(reply)) {
+        if (step.kind == modbusmap::ReplyStep::Kind::Error) f.fail(step.text);
+        if (step.kind == modbusmap::ReplyStep::Kind::Select ||
+            step.kind == modbusmap::ReplyStep::Kind::Text) {
+            steps[std::string(modbusmap::controlName(step.control))] = step;
+        }
+    }
+    const auto index = [&](const char* control, const char* name, int low, int high) {
+        const auto found = steps.find(control);
+        return f.digit(found == steps.end() ? std::nullopt : std::optional<int>(found->second.index),
+                       name, low, high);
+    };
+    const auto text = [&](const char* control) -> std::optional<std::string> {
+        const auto found = steps.find(control);
+        if (found == steps.end()) return std::nullopt;
+        return found->second.text;
+    };
+
+    DeviceSlot d;
+    d.enabled = index("ComboBox6", "enable", 0, 1) == 1;
+    d.masterRole = index("ComboBox16", "master role", 0, 1);
+    d.meterType = index("ComboBox17", "meter type", 0, 19);
+    d.preambles = index("ComboBox34", "preambles", 0, 5) + 4;
+    d.bufferClearTime = static_cast<int>(f.number(text("Edit1"), "buffer clear time", 0, 999));
+    const char* formats[] = {"FAMOUT1", "FAMOUT3", "FAMOUT5", "FAMOUT7", "FAMOUT9"};
+    const int formatHigh[] = {1, 3, 4, 4, 4};
+    for (std::size_t k = 0; k < 5; ++k) {
+        d.formats[k] = index(formats[k], "value format", 0, formatHigh[k]);
+    }
+    d.addressBits = index("ComboBox15", "address bits", 0, 6) + 3;
+    const char* rows[4][3] = {{"RADCOM1", "READADR1", "READLG1"},
+                              {"RADCOM3", "READADR3", "READLG3"},
+                              {"RADCOM5", "READADR5", "READLG5"},
+                              {"RADCOM7", "READADR7", "READLG7"}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        d.parse[k].readCommand = index(rows[k][0], "parse read command", 0, 2);
+        d.parse[k].startAddress =
+            static_cast<int>(f.number(text(rows[k][1]), "parse start address", 0, 99));
+        d.parse[k].length = index(rows[k][2], "parse length", 0, 1);
+    }
+    const char* commands[2][2] = {{"ComboBox28", "Edit4"}, {"ComboBox29", "Edit5"}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        d.readCommands[k].enabled = index(commands[k][0], "read command enable", 0, 1) == 1;
+        const auto hex = text(commands[k][1]);
+        if (!hex) {
+            f.fail("read command " + std::to_string(k + 1) + " is missing");
+        } else if (!hex->empty()) {
+            std::string error;
+            const auto bytes = parseHexPairs(*hex, error);
+            if (!bytes || bytes->size() > kMaxRawBytes) {
+                f.fail("read command " + std::to_string(k + 1) + " " + quoted(*hex) +
+                       " is not up to 14 hexadecimal pairs");
+            } else {
+                d.readCommands[k].bytes = *bytes;
+            }
+        }
+    }
+    if (slot == 0) {
+        Coefficients c;
+        c.variable1Mode = index("ComboBox18", "variable 1 mode", 0, 3);
+        const char* names[] = {"Beilv", "xishu2", "xishu3", "xishu4"};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto value = text(names[k]);
+            if (!value || !isCoefficient(*value)) {
+                f.fail("coefficient of variable " + std::to_string(k + 1) +
+                       (value ? " " + quoted(*value) : std::string(" missing")) +
+                       " is not five characters of digits with at most one point");
+            } else if (k == 0) {
+                c.variable1 = *value;
+            } else {
+                c.variables2to4[k - 1] = *value;
+            }
+        }
+        if (f.error().empty()) into.coefficients = c;
+    }
+    if (!f.error().empty()) return f.error();
+    into.devices[static_cast<std::size_t>(slot)] = d;
+    return {};
+}
+
+std::string readCommandString(int row, std::string_view reply, Configuration& into) {
+    const std::string what = "command string " + std::to_string(row);
+    const auto parsed = monitor::parseRowReply(reply);
+    if (!parsed) return what + ": the reply holds no \"RCAD" + std::to_string(row) + ":\"";
+    if (parsed->row != row) {
+        return what + ": the module answered for command string " + std::to_string(parsed->row);
+    }
+    if (!parsed->countError.empty()) return what + ": " + parsed->countError;
+    if (!parsed->enabled || !parsed->command) return what + ": the reply is cut short";
+    RawCommand command;
+    command.enabled = *parsed->enabled;
+    if (!parsed->command->empty()) {
+        std::string error;
+        const auto bytes = parseHexPairs(*parsed->command, error);
+        if (!bytes || bytes->size() > kMaxRawBytes) {
+            return what + ": " + quoted(*parsed->command) + " is not up to 14 hexadecimal pairs";
+        }
+        command.bytes = *bytes;
+    }
+    into.monitoring[static_cast<std::size_t>(row - 1)] = command;
+    return {};
+}
+
+std::string readOutputs(std::string_view reply, Configuration& into) {
+    const output::CalibrationReply r = output::parseCalibrationReply(reply);
+    if (!r.channelError.empty()) return "current outputs: " + r.channelError;
+    Fields f("current outputs");
+    std::array<CurrentOutput, 2> outputs{};
+    const std::optional<output::OutputSettings>* both[] = {&r.a, &r.b};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const char* name = k == 0 ? "output A" : "output B";
+        if (!*both[k]) {
+            f.fail(std::string(name) + " is missing");
+            continue;
+        }
+        const output::OutputSettings& o = **both[k];
+        outputs[k].channel = f.digit(o.channel, "channel", 0, 4);
+        outputs[k].calibration4mA =
+            static_cast<int>(f.number(o.fourMilliamp, "4 mA calibration", 0, 99999));
+        outputs[k].calibration20mA =
+            static_cast<int>(f.number(o.twentyMilliamp, "20 mA calibration", 0, 99999));
+    }
+    if (!f.error().empty()) return f.error();
+    into.outputs = outputs;
+    return {};
+}
+
+}  // namespace kt730::config

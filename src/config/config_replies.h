@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/configuration.h"
+
+namespace kt730::config {
+
+// Reading a module's replies into its configuration. Each reads one reply into its part of
+// `into` and gives what was wrong with the reply ("" when nothing was): a field that is missing
+// or out of the module's range leaves the configuration unusable, so the reader stops there.
+
+// "QQQ#QV#": the identification, kept as the module's text.
+std::string readIdentification(std::string_view reply, Configuration& into);
+// "QQQ#QX#": the system settings and the production data.
+std::string readSystemSettings(std::string_view reply, Configuration& into);
+// "QQQ#QQn#": device slot n (0..4); slot 0's reply also gives the coefficients, which every slot
+// reports alike.
+std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into);
+// "QQQ#RCAD0r#": command string r (1..6).
+std::string readCommandString(int row, std::string_view reply, Configuration& into);
+// "QQQ#QX2#": both current outputs' channels and calibration values.
+std::string readOutputs(std::string_view reply, Configuration& into);
+
+}  // namespace kt730::config
