@@ -437,10 +437,21 @@ bool isCommandText(ByteView request) {
            text.starts_with(kFactoryPrefix);
 }
 
-std::string runCommand(ByteView request, ModuleState& state, const ProcessValues& live) {
+std::vector<std::string_view> commandKeywords() {
+    std::vector<std::string_view> keywords;
+    for (const CommandEntry& entry : kCommands) {
+        if (!entry.keyword.empty()) keywords.push_back(entry.keyword);
+    }
+    return keywords;
+}
+
+std::string runCommand(ByteView request, ModuleState& state, const ProcessValues& live,
+                       const KeywordSet& refused) {
     for (const CommandEntry& entry : kCommands) {
         Cursor cursor(request);
         if (!cursor.literal(entry.head)) continue;
+        if (!entry.keyword.empty() && refused.contains(entry.keyword))
+            return std::string(kErrorReply);
         // Work on a copy so that a refused command leaves nothing behind.
         ModuleState scratch = state;
         const Reply reply = entry.run(cursor, scratch, live);

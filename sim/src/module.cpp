@@ -1,6 +1,5 @@
 #include "module.hpp"
 
-#include "command_language.hpp"
 #include "crc16.hpp"
 #include "modbus_slave.hpp"
 #include "register_map.hpp"
@@ -45,7 +44,7 @@ Exchange Module::handle(ByteView request, double seconds) {
     const ProcessValues live = processValuesAt(seconds);
     switch (ex.kind) {
         case RequestKind::Command: {
-            const std::string reply = runCommand(request, state_, live);
+            const std::string reply = runCommand(request, state_, live, refused_);
             ex.reply = toBytes(reply);
             break;
         }

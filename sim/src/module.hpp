@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "bytes.hpp"
+#include "command_language.hpp"
 #include "instrument.hpp"
 #include "module_state.hpp"
 
@@ -36,6 +37,9 @@ class Module {
 
     RequestKind classify(ByteView request) const;
 
+    // Set and factory commands with these keywords are refused from now on.
+    void setRefusedKeywords(KeywordSet keywords) { refused_ = std::move(keywords); }
+
     const ModuleState& state() const { return state_; }
     ModuleState& state() { return state_; }
     HartInstrument& instrument() { return instrument_; }
@@ -44,6 +48,7 @@ class Module {
   private:
     ModuleState state_;
     HartInstrument instrument_;
+    KeywordSet refused_;
 };
 
 }  // namespace kt730sim
