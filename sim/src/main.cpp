@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -23,7 +24,9 @@
 #include <string>
 #include <thread>
 
+#include "command_language.hpp"
 #include "module.hpp"
+#include "preset.hpp"
 #include "serial_line.hpp"
 
 namespace {
@@ -49,6 +52,7 @@ struct Options {
     std::optional<std::string> link;
     std::optional<std::string> device;
     int baud = 9600;
+    bool baudGiven = false;
     bool silent = false;
     int splitMs = -1;
     int delayMs = 0;
@@ -57,6 +61,8 @@ struct Options {
     bool frozen = false;
     std::optional<unsigned> seed;
     bool quiet = false;
+    std::optional<std::uint32_t> preset;
+    kt730sim::KeywordSet refused;
 };
 
 void printUsage(std::FILE* out) {
@@ -76,6 +82,9 @@ void printUsage(std::FILE* out) {
         "  --noise         now and then send a block of garbage before an answer\n"
         "  --seed N        seed of the --noise generator\n"
         "  --frozen        instrument values stand still at their centre values\n"
+        "  --preset SEED   start with every setting at a pseudo-random valid value\n"
+        "  --refuse KEYWORD  answer ERR to every set or factory command KEYWORD\n"
+        "                  (BA1, HART, CAMD, PCBSN, IA01, ...); may be repeated\n"
         "  --quiet         log nothing\n"
         "  --help          show this text\n"
         "  --version       show the version\n",
@@ -88,6 +97,23 @@ std::optional<int> parseInt(const char* text, int low, int high) {
     const auto [ptr, ec] = std::from_chars(text, end, value);
     if (ec != std::errc{} || ptr != end || value < low || value > high) return std::nullopt;
     return value;
+}
+
+std::optional<std::uint32_t> parseSeed(const char* text) {
+    std::uint32_t value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc{} || ptr != end || ptr == text) return std::nullopt;
+    return value;
+}
+
+std::string keywordList() {
+    std::string list;
+    for (const std::string_view k : kt730sim::commandKeywords()) {
+        if (!list.empty()) list += ' ';
+        list += k;
+    }
+    return list;
 }
 
 // Returns the exit code when the program should end right away.
@@ -116,6 +142,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.device = value();
         } else if (arg == "--baud") {
             o.baud = number(50, 4000000);
+            o.baudGiven = true;
         } else if (arg == "--gap") {
             o.gapMs = number(1, 10000);
         } else if (arg == "--silent") {
@@ -130,6 +157,21 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.seed = static_cast<unsigned>(number(0, 2147483647));
         } else if (arg == "--frozen") {
             o.frozen = true;
+        } else if (arg == "--preset") {
+            const char* text = value();
+            o.preset = parseSeed(text);
+            if (!o.preset) {
+                throw std::invalid_argument("bad value for --preset: " + std::string(text) +
+                                            " (a whole number 0-4294967295)");
+            }
+        } else if (arg == "--refuse") {
+            const std::string keyword = value();
+            const auto known = kt730sim::commandKeywords();
+            if (std::find(known.begin(), known.end(), keyword) == known.end()) {
+                throw std::invalid_argument("--refuse: no set or factory command " + keyword +
+                                            "; one of: " + keywordList());
+            }
+            o.refused.insert(keyword);
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -137,6 +179,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (o.link && o.device) throw std::invalid_argument("--link and --device exclude each other");
+    if (o.preset && o.baudGiven) {
+        throw std::invalid_argument(
+            "--baud and --preset exclude each other: the line takes the preset's RS485A settings");
+    }
     return std::nullopt;
 }
 
@@ -195,11 +241,22 @@ class Simulator {
           log_(o.quiet),
           started_(Clock::now()),
           random_(o.seed ? *o.seed : std::random_device{}()) {
+        if (o.preset) module_.state() = kt730sim::presetModuleState(*o.preset);
+        module_.setRefusedKeywords(o.refused);
         lastBaud_ = module_.state().rs485a.baudCode;
         lastParity_ = module_.state().rs485a.parityCode;
     }
 
     int run() {
+        if (options_.preset) {
+            log_.line("settings from preset " + std::to_string(*options_.preset));
+            // A module that powers up with these settings talks at its RS485A baud and parity.
+            const auto& port = module_.state().rs485a;
+            if (!line_.isPseudoTerminal() &&
+                !line_.setLineSettings(kt730sim::baudRateOfCode(port.baudCode), port.parityCode))
+                log_.line("could not change the line settings");
+        }
+        for (const std::string& keyword : options_.refused) log_.line("refusing " + keyword);
         Bytes pending;
         Clock::time_point lastByte{};
         while (!stopRequested) {

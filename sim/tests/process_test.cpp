@@ -1,6 +1,7 @@
 // The simulator program over a real pseudo-terminal: start, the first line of
 // output, exchanges through a port that is opened and closed again, the fault
-// modes and a clean end on SIGTERM. Only this file knows the program's path.
+// modes, presets and refused commands, bad options and a clean end on SIGTERM.
+// Only this file knows the program's path.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "command_language.hpp"
+#include "preset.hpp"
 
 extern char** environ;
 
@@ -74,6 +78,21 @@ class SimProcess {
         if (pid_ <= 0) return -1;
         kill(pid_, SIGTERM);
         const auto until = Clock::now() + 5s;
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    // The exit status of a program that ends by itself, or -1 when it does not end in time.
+    int exitStatus(std::chrono::milliseconds limit = 5s) {
+        if (pid_ <= 0) return -1;
+        const auto until = Clock::now() + limit;
         while (Clock::now() < until) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -268,6 +287,60 @@ TEST(SimProcess, LinkExistsWhileRunningAndIsRemovedAtExit) {
     EXPECT_EQ(sim.terminate(), 0);
     struct stat st {};
     EXPECT_NE(lstat(link.c_str(), &st), 0);
+}
+
+// The module starts with the preset's settings, as the pure module object builds them.
+TEST(SimProcess, PresetSettingsAreWhatTheQueriesShow) {
+    SimProcess sim({"--preset", "4242"});
+    Port port(sim.path());
+    ASSERT_TRUE(port.isOpen());
+    const kt730sim::ModuleState expected = kt730sim::presetModuleState(4242);
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQQ#QX#"))), kt730sim::systemReply(expected));
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQQ#QQ3#"))), kt730sim::deviceReply(expected, 3));
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQQ#RCAD05#"))),
+              kt730sim::commandStringReply(expected, 5));
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQQ#QX2#"))), kt730sim::outputSettingsReply(expected));
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimProcess, RefusedCommandsAnswerErr) {
+    SimProcess sim({"--refuse", "FMU", "--refuse", "MD"});
+    Port port(sim.path());
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQS#FMU:2.000,1.000,1.000#"))), "ERR");
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQS#MD:2#"))), "ERR");
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQS#MDBS0:8,0000,0000,0000,0000#"))), "OK MDBS");
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQS#FMW:1,0.001#"))), "OK FMW");
+    const std::string qq = textOf(port.exchange(bytesOf("QQQ#QQ0#")));
+    EXPECT_NE(qq.find("FMW:1,0.001;FMU:1.000,1.000,1.000;"), std::string::npos) << qq;
+    EXPECT_NE(qq.find(";MD:0;"), std::string::npos) << qq;
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimProcess, BadOptionsEndWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--preset"}, "--preset needs a value"},
+        {{"--preset", "-1"}, "bad value for --preset: -1"},
+        {{"--preset", "4294967296"}, "bad value for --preset: 4294967296"},
+        {{"--preset", "12x"}, "bad value for --preset: 12x"},
+        {{"--preset", ""}, "bad value for --preset: "},
+        {{"--refuse"}, "--refuse needs a value"},
+        {{"--refuse", "QV"}, "no set or factory command QV"},
+        {{"--refuse", "fmu"}, "no set or factory command fmu"},
+        {{"--refuse", "HART0"}, "no set or factory command HART0"},
+        {{"--preset", "1", "--baud", "19200"}, "--baud and --preset exclude each other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SimProcess sim(c.args);
+        EXPECT_TRUE(sim.path().empty());
+        EXPECT_TRUE(sim.logShows(c.message));
+        EXPECT_EQ(sim.exitStatus(), 2);
+    }
 }
 
 }  // namespace
