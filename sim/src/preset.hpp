@@ -10,7 +10,7 @@
 namespace kt730sim {
 
 // Every value lies within what the module's set and factory commands accept.
-// The instrument's polling address is not part of the state and stays as it is.
+// The instrument's polling address lies outside the state and stays as it is.
 ModuleState presetModuleState(std::uint32_t seed);
 
 }  // namespace kt730sim
