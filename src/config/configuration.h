@@ -97,6 +97,7 @@ struct Configuration {
     std::array<RawCommand, kMonitorRows> monitoring{};
     std::array<CurrentOutput, 2> outputs{};  // A, B
     Production production;
+    bool operator==(const Configuration&) const = default;
 };
 
 // The module's baud rates by code, and the codes' other meanings, for files and messages.
