@@ -2,7 +2,8 @@
 # Installs what building, running and testing need on Debian 12, only what is missing.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgtest-dev
-          xvfb xauth mbpoll procps desktop-file-utils appstream lintian man-db)
+          xvfb xauth mbpoll procps desktop-file-utils appstream lintian man-db
+          nlohmann-json3-dev)
 # The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
 # (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm)
