@@ -1,0 +1,55 @@
+#include "config/configuration_diff.h"
+
+#include <variant>
+
+#include "config/configuration_schema.h"
+
+namespace kt730::config {
+namespace {
+
+// A value as the file shows it: a text without its quotes (an empty one as ""), anything else as
+// JSON writes it; a value the module cannot hold says why.
+std::string shownValue(const std::variant<schema::Json, std::string>& encoded) {
+    if (const auto* error = std::get_if<std::string>(&encoded)) return "(" + *error + ")";
+    const schema::Json& value = std::get<schema::Json>(encoded);
+    if (!value.is_string()) return value.dump();
+    const auto& text = value.get_ref<const std::string&>();
+    return text.empty() ? "\"\"" : text;
+}
+
+}  // namespace
+
+bool DiffScope::includes(Section section) const {
+    switch (section.kind) {
+        case SectionKind::Header:
+            return false;
+        case SectionKind::Line:
+            return line;
+        case SectionKind::Calibration:
+            return calibration;
+        case SectionKind::Production:
+            return production;
+        default:
+            return true;
+    }
+}
+
+std::vector<Difference> differences(const Configuration& a, const Configuration& b,
+                                    DiffScope scope) {
+    std::vector<Difference> out;
+    for (const schema::Leaf& leaf : schema::leaves()) {
+        if (!scope.includes(leaf.section)) continue;
+        std::string shownA = shownValue(schema::encode(leaf, a));
+        std::string shownB = shownValue(schema::encode(leaf, b));
+        if (shownA != shownB) {
+            out.push_back({leaf.path, std::move(shownA), std::move(shownB), leaf.section});
+        }
+    }
+    return out;
+}
+
+std::string differenceLine(const Difference& difference) {
+    return difference.path + ": " + difference.a + " → " + difference.b;
+}
+
+}  // namespace kt730::config
