@@ -75,7 +75,7 @@ class Builder {
         steps_.push_back({std::move(key), -1, 0});
         for (int i = 0; i < count; ++i) {
             steps_.push_back({"", i, count});
-            body(i);
+            body(static_cast<std::size_t>(i));
             steps_.pop_back();
         }
         steps_.pop_back();
@@ -170,16 +170,16 @@ std::vector<Leaf> buildLeaves() {
                  [](Configuration& c) { return &c.coefficients.variable1Mode; });
         b.coefficient("variable_1", coefficients,
                       [](Configuration& c) { return &c.coefficients.variable1; });
-        for (int v = 0; v < 3; ++v) {
+        for (std::size_t v = 0; v < 3; ++v) {
             b.coefficient("variable_" + std::to_string(v + 2), coefficients,
                           [v](Configuration& c) { return &c.coefficients.variables2to4[v]; });
         }
     });
 
-    b.array("devices", kDeviceSlots, [&](int n) {
-        const Section slot{SectionKind::Device, n};
+    b.array("devices", kDeviceSlots, [&](std::size_t n) {
+        const Section slot{SectionKind::Device, static_cast<int>(n)};
         const auto device = [n](Configuration& c) -> DeviceSlot& { return c.devices[n]; };
-        b.position("slot", slot, n);
+        b.position("slot", slot, static_cast<int>(n));
         b.object("hart", [&] {
             b.flag("enabled", slot, [=](Configuration& c) { return &device(c).enabled; });
             b.choice("master", slot, kMasters,
@@ -196,12 +196,12 @@ std::vector<Leaf> buildLeaves() {
                      [=](Configuration& c) { return &device(c).formats[0]; });
             b.choice("variable_1", slot, kVariable1Formats,
                      [=](Configuration& c) { return &device(c).formats[1]; });
-            for (int v = 2; v <= 4; ++v) {
+            for (std::size_t v = 2; v <= 4; ++v) {
                 b.choice("variable_" + std::to_string(v), slot, kFormats,
                          [=](Configuration& c) { return &device(c).formats[v]; });
             }
         });
-        b.array("read_commands", 2, [&](int k) {
+        b.array("read_commands", 2, [&](std::size_t k) {
             b.flag("enabled", slot,
                    [=](Configuration& c) { return &device(c).readCommands[k].enabled; });
             b.bytes("bytes", slot,
@@ -210,7 +210,7 @@ std::vector<Leaf> buildLeaves() {
         b.object("parse_format", [&] {
             b.whole("address_bits", slot, 3, 9,
                     [=](Configuration& c) { return &device(c).addressBits; });
-            b.array("variables", 4, [&](int v) {
+            b.array("variables", 4, [&](std::size_t v) {
                 b.whole("read_command", slot, 0, 2,
                         [=](Configuration& c) { return &device(c).parse[v].readCommand; });
                 b.whole("start_address", slot, 0, 99,
@@ -221,15 +221,15 @@ std::vector<Leaf> buildLeaves() {
         });
     });
 
-    b.array("monitoring", kMonitorRows, [&](int r) {
-        b.position("row", monitoring, r + 1);
+    b.array("monitoring", kMonitorRows, [&](std::size_t r) {
+        b.position("row", monitoring, static_cast<int>(r) + 1);
         b.flag("enabled", monitoring, [r](Configuration& c) { return &c.monitoring[r].enabled; });
         b.bytes("command", monitoring, [r](Configuration& c) { return &c.monitoring[r].bytes; });
     });
 
     const std::array<std::string, 2> outputNames{"a", "b"};
     b.object("current_outputs", [&] {
-        for (int o = 0; o < 2; ++o) {
+        for (std::size_t o = 0; o < 2; ++o) {
             b.object(outputNames[o], [&] {
                 b.choice("channel", outputs, kChannels,
                          [o](Configuration& c) { return &c.outputs[o].channel; });
@@ -237,7 +237,7 @@ std::vector<Leaf> buildLeaves() {
         }
     });
     b.object("calibration", [&] {
-        for (int o = 0; o < 2; ++o) {
+        for (std::size_t o = 0; o < 2; ++o) {
             b.object(outputNames[o], [&] {
                 b.whole("at_4_ma", calibration, 0, 99999,
                         [o](Configuration& c) { return &c.outputs[o].calibration4mA; });
@@ -346,7 +346,7 @@ bool digitsAt(std::string_view text, std::size_t at, std::size_t count, int& val
 int daysInMonth(int year, int month) {
     static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
 }  // namespace
