@@ -16,6 +16,8 @@ using schema::Leaf;
 using schema::Step;
 
 constexpr std::size_t kParseMessageLimit = 160;
+// Where a key is named twice deep inside what the layout does not hold, its path is cut.
+constexpr std::size_t kPathLimit = 120;
 
 Json write(const Configuration& configuration, std::vector<std::string>& errors) {
     Json root = Json::object();
@@ -78,7 +80,9 @@ class DuplicateKeys {
                 const auto& key = parsed.get_ref<const std::string&>();
                 frame.key = key;
                 if (!frame.keys.insert(key).second) {
-                    errors.push_back(path() + ": named twice in one object; a key appears once");
+                    std::string at = path();
+                    if (at.size() > kPathLimit) at = at.substr(0, kPathLimit) + "...";
+                    errors.push_back(at + ": named twice in one object; a key appears once");
                 }
                 break;
             }
