@@ -3,6 +3,7 @@
 examples: its command texts, its replies, HART and Modbus frames, and the texts an engineer types.
 Run it after changing a target's input layout; the files it writes are kept in the repository."""
 
+import json
 import pathlib
 import shutil
 
@@ -213,11 +214,78 @@ def ieee754_input():
     return {f"text_{i:02d}": t for i, t in enumerate(texts)}
 
 
+def configuration(**changes):
+    """The simulator's defaults as the configuration file holds them."""
+    port = {"baud": 9600, "parity": "none", "response_time_ms": 300, "modbus_base_address": 0}
+    device = lambda n: {
+        "slot": n,
+        "hart": {"enabled": n == 0, "master": "primary", "meter_type": 1, "preambles": 5,
+                 "buffer_clear_time_s": 60},
+        "formats": {"loop_current": "float_abcd", "variable_1": "float_abcd",
+                    "variable_2": "float_abcd", "variable_3": "float_abcd",
+                    "variable_4": "float_abcd"},
+        "read_commands": [{"enabled": False, "bytes": ""} for _ in range(2)],
+        "parse_format": {"address_bits": 8, "variables": [
+            {"read_command": 0, "start_address": 0, "length_bytes": 4} for _ in range(4)]},
+    }
+    file = {
+        "format": "kt730-module-configuration", "version": 1,
+        "read_at": "2024-08-20T14:03:05+02:00", "tool_version": "6.0.0",
+        "module": "QV:KT730-T-B-2,V1.00",
+        "system": {"rs485_a": dict(port), "rs485_b": dict(port), "modbus_slave_address": 1,
+                   "operating_mode": "transparent", "meter_polling_interval_ms": 1000},
+        "coefficients": {"variable_1_mode": "off", "variable_1": "0.001", "variable_2": "1.000",
+                         "variable_3": "1.000", "variable_4": "1.000"},
+        "devices": [device(n) for n in range(5)],
+        "monitoring": [{"row": r, "enabled": False, "command": ""} for r in range(1, 7)],
+        "current_outputs": {"a": {"channel": "variable_1"}, "b": {"channel": "off"}},
+        "calibration": {"a": {"at_4_ma": 800, "at_20_ma": 4000},
+                        "b": {"at_4_ma": 800, "at_20_ma": 4000}},
+        "production": {"serial_number": 0, "inspector": 1},
+    }
+    for path, value in changes.items():
+        node = file
+        keys = [int(k) if k.isdigit() else k for k in path.split("__")]
+        for key in keys[:-1]:
+            node = node[key]
+        node[keys[-1]] = value
+    return (json.dumps(file, indent=2, ensure_ascii=False) + "\n").encode()
+
+
+def config_file():
+    valid = configuration()
+    custom = configuration(
+        system__rs485_b__baud=115200, system__rs485_b__parity="even",
+        system__operating_mode="monitoring_to_modbus", system__meter_polling_interval_ms=19980,
+        coefficients__variable_1_mode="coefficient_x100", coefficients__variable_2=".5000",
+        devices__2__formats__variable_4="abs_float_cdab",
+        devices__2__read_commands__1={"enabled": True,
+                                      "bytes": "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E"},
+        devices__2__parse_format__variables__1={"read_command": 2, "start_address": 41,
+                                                 "length_bytes": 8},
+        monitoring__0={"row": 1, "enabled": True, "command": "01 03 00 00 00 0A C5 CD"},
+        module="QV:\u00b0C \"m\u00b3/h\"\n", read_at="")
+    return {
+        "valid": valid,
+        "valid_custom": custom,
+        "cut_short": valid[:len(valid) // 2],
+        "out_of_range": configuration(system__modbus_slave_address=248,
+                                      devices__3__hart__preambles=12,
+                                      system__meter_polling_interval_ms=30),
+        "wrong_types": configuration(system__rs485_a__baud="9600", coefficients__variable_2=1.0,
+                                     monitoring__2__command="01 0G", devices__4=[]),
+        "later_version": configuration(version=2),
+        "unknown_keys": configuration(comment="spare", devices__1__hart__colour="blue"),
+        "key_twice": valid.replace(b'"baud": 9600,', b'"baud": 9600, "baud": 19200,', 1),
+        "not_an_object": b"[1, 2, {\"format\": null}]",
+    }
+
+
 def main():
     corpora = {"fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
                "fuzz_hex_input": hex_input(), "fuzz_int_text": int_text(),
                "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input(),
-               "fuzz_module_client": module_client()}
+               "fuzz_module_client": module_client(), "fuzz_config_file": config_file()}
     for target, seeds in corpora.items():
         directory = ROOT / target
         shutil.rmtree(directory, ignore_errors=True)

@@ -12,14 +12,17 @@ shift || true
 dir=${KT730_SANITIZE_DIR:-build-asan}
 
 # The longest input each target is given: typed texts are short, a reply block is up to 2048
-# bytes (the receive path's pieces reach it), a request to the simulator up to 4096.
+# bytes (the receive path's pieces reach it), a request to the simulator up to 4096, a
+# configuration file about 7 kB with room for long texts and deep nesting.
 declare -A max_len=(
   [fuzz_hex_input]=256 [fuzz_int_text]=128 [fuzz_number_text]=64 [fuzz_ieee754_input]=256
   [fuzz_sim_module]=4096 [fuzz_receive_path]=4096 [fuzz_module_client]=4096
+  [fuzz_config_file]=65536
 )
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_hex_input fuzz_int_text fuzz_number_text fuzz_ieee754_input
-                               fuzz_sim_module fuzz_receive_path fuzz_module_client)
+                               fuzz_sim_module fuzz_receive_path fuzz_module_client
+                               fuzz_config_file)
 
 scripts/setup.sh
 scripts/sanitized_cmake.sh "$dir"
