@@ -10,7 +10,7 @@
 
 namespace kt730::config {
 
-// Which sections take part. Everything but the production data by default: it names the unit and
+// Which sections are compared. Everything but the production data by default: it names the unit and
 // differs between any two modules. A writer that must not change the line it talks over, the
 // factory calibration or the unit's name leaves them out (settingsOnly).
 struct DiffScope {

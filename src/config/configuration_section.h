@@ -4,9 +4,9 @@
 
 namespace kt730::config {
 
-// Which part of the module a value of the configuration belongs to. A writer sends some parts and
-// leaves others alone: the line settings it talks over, the factory calibration, the production
-// data that names the unit.
+// Which of the module's settings a value of the configuration belongs to. A writer sends some
+// sections and leaves others alone: the line settings it talks over, the factory calibration, the
+// production data that names the unit.
 enum class SectionKind {
     Header,        // when and from what module the file was read; never sent, never compared
     Line,          // the slave address and each RS485 port's baud rate and parity
