@@ -16,17 +16,22 @@
 #include "app/startup_probe.h"
 #include "cli/query_command.h"
 #include "cli/subcommand.h"
+#include "config/config_cli.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
+#include "log/session_split.h"
 
 namespace {
 
 // Every subcommand, in the order the help lists them. Each runs with no display.
 const std::array kSubcommands = {
     kt730::cli::queryCommand(),
+    kt730::config::readCommand(),
+    kt730::config::writeCommand(),
+    kt730::config::diffCommand(),
 };
 
 QString subcommandHelp() {
@@ -181,12 +186,19 @@ int main(int argc, char* argv[]) {
         window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
         kt730::fitToScreen(window);  // remembered from a larger screen, perhaps
     }
+    auto* split = window.findChild<kt730::SessionSplit*>();
+    if (const auto height = settings.read(kt730::sessionlog::kLogPaneHeightKey); height && split) {
+        split->setPaneHeight(QString::fromStdString(*height).toInt());
+    }
 
     window.show();
     if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) kt730::exitWhenShown(window);
     const int status = QApplication::exec();
     settings.write(kt730::sessionlog::kWindowGeometryKey,
                    window.saveGeometry().toBase64().toStdString());
+    if (split != nullptr && split->paneHeight() > 0) {
+        settings.write(kt730::sessionlog::kLogPaneHeightKey, std::to_string(split->paneHeight()));
+    }
     window.engine().observers().remove(portMemory);
     return status;
 }

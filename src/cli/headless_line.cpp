@@ -37,6 +37,7 @@ std::optional<std::string> HeadlessLine::logTo(const std::string& path) {
 std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
                                               ClientTimeouts timeouts) {
     settings_ = settings;
+    timeouts_ = timeouts;
     if (auto error = port_.open(settings)) {
         recorder_.portOpenFailed(settings, *error);
         return error;
@@ -49,6 +50,13 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
         if (client_) client_->portGone();
     });
     return std::nullopt;
+}
+
+std::optional<std::string> HeadlessLine::reopen(const PortSettings& settings) {
+    client_.reset();
+    port_.close();
+    recorder_.portClosed(CloseCause::Button);
+    return open(settings, timeouts_);
 }
 
 }  // namespace kt730::cli

@@ -29,10 +29,13 @@ class HeadlessLine {
 
     // Opens the port and starts the client at its baud rate; the message when it cannot open.
     std::optional<std::string> open(const PortSettings& settings, ClientTimeouts timeouts = {});
+    // Closes the port and opens it again at `settings` (after the module's line was changed).
+    std::optional<std::string> reopen(const PortSettings& settings);
     ModuleClient& client() { return *client_; }
     const PortSettings& settings() const { return settings_; }
 
   private:
+    ClientTimeouts timeouts_;
     QString command_;
     QtClock clock_;
     QtSerialPort port_;

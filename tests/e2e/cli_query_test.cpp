@@ -1,45 +1,15 @@
 // `kt730-config query` against the module simulator, run as an engineer runs it: a separate
 // process with no display at all.
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "support/headless_run.h"
 #include "support/sim_process.h"
 
 using kt730::testing::SimProcess;
 
-namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// The program with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM taken away: a subcommand never
-// needs a window system.
-Run runHeadless(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KT730_CONFIG_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
-}  // namespace
+using Run = kt730::testing::HeadlessRun;
+using kt730::testing::runHeadless;
 
 class CliQueryTest : public QObject {
     Q_OBJECT

@@ -1,0 +1,143 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <map>
+
+#include "cli/headless_line.h"
+#include "cli/line_options.h"
+#include "cli/run_job.h"
+#include "config/config_cli.h"
+#include "config/config_write_job.h"
+#include "config/configuration_diff.h"
+
+namespace kt730::config {
+
+namespace {
+
+const QString kName = QStringLiteral("write");
+
+const std::map<QString, SectionKind> kSections = {
+    {"identity", SectionKind::Line},         {"system", SectionKind::System},
+    {"coefficients", SectionKind::Coefficients}, {"devices", SectionKind::Device},
+    {"monitoring", SectionKind::Monitoring}, {"outputs", SectionKind::Outputs},
+    {"calibration", SectionKind::Calibration},
+};
+
+int run(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Writes a configuration file to the module: reads the module first, sends only the "
+        "settings that differ, then reads it back and compares. The identity and line (slave "
+        "address, baud rates, parities) and the calibration are written only when asked for; the "
+        "production data never. Exit status 0 when written (or, with --dry-run, nothing "
+        "differs), 1 when --dry-run finds differences, 2 on any error.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const cli::LineOptions line(parser);
+    const QCommandLineOption dryRun("dry-run", "Print what would change; send no set command.");
+    const QCommandLineOption noVerify("no-verify", "Do not read the module back afterwards.");
+    const QCommandLineOption identity(
+        "include-identity",
+        "Also write the Modbus slave address and each RS485 port's baud rate and parity, last; "
+        "when the port the tool is on changes, it reopens at the new settings to read back.");
+    const QCommandLineOption calibration(
+        "include-calibration",
+        "Also write the current outputs' 4 mA and 20 mA calibration, which belongs to one unit's "
+        "hardware.");
+    const QCommandLineOption only(
+        "only",
+        "Write only SECTION: identity, system, coefficients, devices, monitoring, outputs or "
+        "calibration (repeatable; identity and calibration still need their --include option).",
+        "SECTION");
+    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only}) {
+        parser.addOption(*option);
+    }
+    parser.addPositionalArgument("write", "This command.", "write");
+    parser.addPositionalArgument("FILE", "The configuration file to write (- for standard input).");
+    if (const auto status = cli::parseOrExit(parser, arguments, help)) return *status;
+    const QStringList files = parser.positionalArguments().mid(1);
+    if (files.size() != 1) {
+        cli::complain(kName, "give one configuration FILE to write");
+        return cli::kExitError;
+    }
+    WriteConfigurationJob::Options options;
+    options.write.includeIdentity = parser.isSet(identity);
+    options.write.includeCalibration = parser.isSet(calibration);
+    for (const QString& name : parser.values(only)) {
+        const auto found = kSections.find(name.toLower());
+        if (found == kSections.end()) {
+            cli::complain(kName, "--only " + name.toStdString() +
+                                     ": the sections are identity, system, coefficients, devices, "
+                                     "monitoring, outputs and calibration");
+            return cli::kExitError;
+        }
+        options.write.only.insert(found->second);
+    }
+    options.verify = !parser.isSet(noVerify);
+    options.dryRun = parser.isSet(dryRun);
+    const cli::LineOptions::Read settings = line.read(parser);
+    if (!settings.error.empty()) {
+        cli::complain(kName, settings.error);
+        return cli::kExitError;
+    }
+    options.line = settings.settings;
+    // The file is checked whole before the port is touched: a bad file sends nothing.
+    const auto target = loadConfigurationFile(kName, files.first());
+    if (!target) return cli::kExitError;
+
+    cli::HeadlessLine session(kName);
+    if (const auto error = session.open(settings.settings)) {
+        cli::complain(kName, *error);
+        return cli::kExitError;
+    }
+    WriteConfigurationJob job(*target, options,
+                              QCoreApplication::applicationVersion().toStdString());
+    const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
+    if (outcome.end != JobEnd::Done) {
+        cli::complain(kName, outcome.message);
+        return cli::kExitError;
+    }
+    if (options.dryRun) {
+        DiffScope scope;
+        scope.line = options.write.includeIdentity;
+        scope.calibration = options.write.includeCalibration;
+        int shown = 0;
+        for (const Difference& d : differences(job.before(), *target, scope)) {
+            if (!options.write.only.empty() && options.write.only.count(d.section.kind) == 0) {
+                continue;
+            }
+            std::printf("%s\n", differenceLine(d).c_str());
+            ++shown;
+        }
+        std::fflush(stdout);
+        return shown == 0 ? cli::kExitDone : cli::kExitDifferences;
+    }
+    std::fprintf(stderr, "kt730-config write: %s\n", outcome.message.c_str());
+    if (const auto& next = job.reopenAt()) {
+        std::fprintf(stderr, "kt730-config write: the module's port now runs at %d baud; reopening "
+                             "there to read it back\n",
+                     next->baudRate);
+        if (const auto error = session.reopen(*next)) {
+            cli::complain(kName, *error);
+            return cli::kExitError;
+        }
+        if (options.verify) {
+            const auto after = readModule(kName, session);
+            if (!after) return cli::kExitError;
+            const auto left = planWrite(*after, *target, options.write);
+            if (!left.empty()) {
+                cli::complain(kName, "the module does not hold every setting written, e.g. " +
+                                         left.front().what);
+                return cli::kExitError;
+            }
+        }
+    }
+    return cli::kExitDone;
+}
+
+}  // namespace
+
+cli::Subcommand writeCommand() {
+    return {"write", "write a configuration file to the module, only what differs", &run};
+}
+
+}  // namespace kt730::config
