@@ -49,7 +49,10 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     FormCreate();
 }
 
-Form1::~Form1() { engine_.port().setDisconnectHandler({}); }
+Form1::~Form1() {
+    engine_.port().setDisconnectHandler({});
+    engine_.port().setNoticeHandler({});
+}
 
 namespace {
 
@@ -116,6 +119,9 @@ void Form1::wireAcrossTabs() {
 void Form1::addSessionViews() {
     messages_.setObserver(&engine_.observers());
     engine_.observers().add(recorder_);
+    // What the port notices without it changing anything (another program reading it) is noted.
+    engine_.port().setNoticeHandler(
+        [this](const std::string& text) { engine_.observers().eventNoted(text); });
     logPane_ = new LogPane(sessionLog_, engine_.messages());
     logPane_->hide();
     statusLine_ = new StatusLine;

@@ -34,6 +34,9 @@ class GatedPort : public SerialPort {
     void setDisconnectHandler(DisconnectHandler handler) override {
         inner_.setDisconnectHandler(std::move(handler));
     }
+    void setNoticeHandler(NoticeHandler handler) override {
+        inner_.setNoticeHandler(std::move(handler));
+    }
     std::vector<PortInfo> availablePorts() const override { return inner_.availablePorts(); }
 
   private:

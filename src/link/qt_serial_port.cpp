@@ -1,14 +1,14 @@
 #include "link/qt_serial_port.h"
 
-#include <system_error>
-
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <system_error>
 #include <utility>
 
 #ifndef _WIN32
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,19 +126,20 @@ QtSerialPort::QtSerialPort()
     }
     setObjectName(QStringLiteral("Comm1"));
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
-    connect(&port_, &QSerialPort::readyRead, this, [this] {
-        const QByteArray bytes = port_.readAll();
-        if (bytes.isEmpty()) return;
-        readErrors_ = 0;
-        const std::span<const std::uint8_t> read(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size()));
-        if (rawHandler_) {
-            rawHandler_(read);
-            return;
-        }
-        cutter_.feed(read);
-    });
+    connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::readArrived);
+}
+
+void QtSerialPort::readArrived() {
+    const QByteArray bytes = port_.readAll();
+    if (bytes.isEmpty()) return;
+    const std::span<const std::uint8_t> read(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()));
+    if (rawHandler_) {
+        rawHandler_(read);
+        return;
+    }
+    cutter_.feed(read);
 }
 
 std::optional<std::string> QtSerialPort::open(const PortSettings& settings) {
@@ -185,7 +186,7 @@ std::optional<std::string> QtSerialPort::open(const PortSettings& settings) {
     }
     port_.clearError();
     path_ = path;
-    readErrors_ = 0;
+    failedReads_ = 0;
     return std::nullopt;
 }
 
@@ -218,14 +219,45 @@ std::string QtSerialPort::openFailure(const std::string& name, const QString& pa
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lossAnnounced_) return;
-    bool gone = error == QSerialPort::ResourceError;
-    if (error == QSerialPort::ReadError) gone = ++readErrors_ >= kReadErrorLimit;
-#ifndef _WIN32
-    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError) {
-        gone = gone || !QFileInfo::exists(path_);
+    const bool readFailed = error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+    if (!readFailed && error != QSerialPort::WriteError) return;
+    if (deviceGone()) {
+        deviceLost(port_.errorString());
+        return;
     }
+    port_.clearError();
+    if (readFailed) readFailedWhileThere();
+}
+
+// Whether the open port's device is lost: its node is gone (an adapter pulled out) or its line
+// is hung up (the other end of a pseudo-terminal closed). A failure the system calls temporary
+// ("Resource temporarily unavailable") is neither.
+bool QtSerialPort::deviceGone() const {
+#ifdef _WIN32
+    return port_.error() == QSerialPort::ResourceError;
+#else
+    if (!QFileInfo::exists(path_)) return true;
+    pollfd line{static_cast<int>(port_.handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLNVAL)) != 0;
 #endif
-    if (gone) deviceLost(port_.errorString());
+}
+
+// The device is there but gave no bytes where it had signalled some: another program reading the
+// same port takes them first. QSerialPort stops reading after such a failure; reading resumes
+// shortly, and the port stays open.
+void QtSerialPort::readFailedWhileThere() {
+    if (++failedReads_ == kSharedReadLimit && noticeHandler_) {
+        noticeHandler_("reads of " + toStd(path_) +
+                       " keep finding no bytes: another program may be reading this port, and "
+                       "replies may go missing");
+    }
+    if (resumePending_) return;
+    resumePending_ = true;
+    QTimer::singleShot(kResumeReadingAfter, this, [this] {
+        resumePending_ = false;
+        // Reading the empty buffer makes QSerialPort watch the device again.
+        if (port_.isOpen() && !lossAnnounced_) readArrived();
+    });
 }
 
 // The handle is closed outside QSerialPort's own notification, which is still on the stack here.
@@ -273,6 +305,8 @@ void QtSerialPort::setRawHandler(BlockHandler handler) {
 void QtSerialPort::setDisconnectHandler(DisconnectHandler handler) {
     disconnectHandler_ = std::move(handler);
 }
+
+void QtSerialPort::setNoticeHandler(NoticeHandler handler) { noticeHandler_ = std::move(handler); }
 
 namespace {
 

@@ -24,6 +24,7 @@ class SerialPort {
   public:
     using BlockHandler = std::function<void(std::span<const std::uint8_t>)>;
     using DisconnectHandler = std::function<void(const std::string& reason)>;
+    using NoticeHandler = std::function<void(const std::string& text)>;
 
     virtual ~SerialPort() = default;
     // Opens the port; gives the error text to show when it cannot be opened.
@@ -45,6 +46,10 @@ class SerialPort {
     // Called once, on the UI thread, when the open port's device goes away (an adapter pulled
     // out), with the system's reason; the port is closed by then and no block follows.
     virtual void setDisconnectHandler(DisconnectHandler handler) = 0;
+    // Called on the UI thread with something about the open port that the engineer should know
+    // but that changes nothing (another program may be reading it). A port with nothing to say
+    // ignores the handler.
+    virtual void setNoticeHandler(NoticeHandler /*handler*/) {}
     // The serial devices present now. A device that is not listed (a pseudo-terminal) still opens
     // by its path.
     virtual std::vector<PortInfo> availablePorts() const = 0;
