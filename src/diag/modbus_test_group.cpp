@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <cstdint>
 
+#include "diag/modbus_reply.h"
 #include "diag/modbus_request.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
@@ -15,9 +16,11 @@ ModbusTestGroup::ModbusTestGroup(Engine& engine, QWidget* parent)
     : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::ModbusTestGroup>()) {
     ui_->setupUi(this);
     connect(ui_->Button4, &QPushButton::clicked, this, &ModbusTestGroup::Button4Click);
-    // The answer is only shown, as hexadecimal pairs; the test stays pending, so a late or second
-    // block is shown too.
-    engine_.registerRequest(kModbusTest, {ShowForm::Hex, {}, AfterParse::StaysPending});
+    // The answer is shown as hexadecimal pairs and read field by field beside the test; the test
+    // stays pending, so a late or second block is shown and read too.
+    engine_.registerRequest(
+        kModbusTest,
+        {ShowForm::Hex, [this](const Reply& r) { showDecodedReply(r); }, AfterParse::StaysPending});
 }
 
 ModbusTestGroup::~ModbusTestGroup() = default;
@@ -29,10 +32,15 @@ void ModbusTestGroup::Button4Click() {
         const std::uint8_t slave = requestByte(toUtf8(ui_->Edit18->text()), kSlaveAddressField);
         const std::uint8_t start = requestByte(toUtf8(ui_->Edit19->text()), kStartAddressField);
         const std::uint8_t quantity = requestByte(toUtf8(ui_->Edit20->text()), kReadLengthField);
+        ui_->decodedReply->clear();
         SendAreaWriter writer(engine_.sendArea());
         writer.put(modbusReadFrame(slave, start, quantity));
         engine_.sendCommand(writer.length(), ShowForm::Hex, kModbusTest, TimeoutKind::Connection);
     });
+}
+
+void ModbusTestGroup::showDecodedReply(const Reply& reply) {
+    ui_->decodedReply->setPlainText(QString::fromStdString(describeModbusReply(reply.bytes)));
 }
 
 void ModbusTestGroup::setSlaveAddress(const QString& text) { ui_->Edit18->setText(text); }

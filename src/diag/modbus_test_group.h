@@ -13,7 +13,8 @@ class ModbusTestGroup;
 namespace kt730 {
 
 // "Modbus Communication Test" (GroupBox19): one Modbus RTU read of holding registers, sent as
-// raw bytes through the module's port; the answer is shown as hexadecimal pairs and not parsed.
+// raw bytes through the module's port; the answer is shown as hexadecimal pairs and read field
+// by field in the group.
 class ModbusTestGroup : public QGroupBox {
     Q_OBJECT
   public:
@@ -32,6 +33,8 @@ class ModbusTestGroup : public QGroupBox {
     void setRegisterRange(const QString& start, const QString& length);
 
   private:
+    void showDecodedReply(const Reply& reply);
+
     Engine& engine_;
     std::unique_ptr<Ui::ModbusTestGroup> ui_;
 };

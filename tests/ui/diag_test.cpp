@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -205,6 +206,34 @@ class DiagTest : public QObject {
         f.advance(5000);
         QCOMPARE(f.messages.shown, Shown{});
         QCOMPARE(f.engine.requestCode(), ModbusTestGroup::kModbusTest);
+    }
+
+    // Each reply is also read field by field in the group, after the receive step has shown its
+    // pairs, which stay as they were; a refused field leaves the reading, a new test empties it.
+    void modbusTestReadsTheReplyFieldByField() {
+        GroupFixture f;
+        const auto reading = [&f] { return f.get<QPlainTextEdit>("decodedReply")->toPlainText(); };
+        f.click("Button4");
+        f.port.deliver(bytes("01 03 04 41 43 83 CD BF 7E"));
+        f.advance(300);
+        QCOMPARE(f.memo10, QString("01 03 04 41 43 83 CD BF 7E "));
+        f.advance(300);
+        QCOMPARE(reading(), QString("Slave 1, function 03 (read holding registers), 2 registers\n"
+                                    "  1: 4143 = 16707\n  2: 83CD = 33741"));
+        QCOMPARE(f.memo10, QString("01 03 04 41 43 83 CD BF 7E "));
+
+        f.port.deliver(bytes("01 83 02 C0 F1"));
+        f.advance(600);
+        QCOMPARE(reading(), QString("Slave 1, function 83, exception 02 illegal data address"));
+        QCOMPARE(f.memo10, QString("01 83 02 C0 F1 "));
+        QCOMPARE(f.messages.shown, Shown{});
+
+        f.edit("Edit20")->setText("ten");
+        f.click("Button4");
+        QCOMPARE(reading(), QString("Slave 1, function 83, exception 02 illegal data address"));
+        f.edit("Edit20")->setText("10");
+        f.click("Button4");
+        QCOMPARE(reading(), QString());
     }
 
     void modbusTestOnAClosedPortTimesOut() {
