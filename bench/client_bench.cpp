@@ -1,7 +1,8 @@
 // The module client's pace against the simulator on a pseudo-terminal: ROUNDS exchanges of each
 // kind in a row (a system query, HART command 3 through the module, a Modbus read), each timed
 // from handing the request to the client to its result, next to the floor the module and the
-// line set for it.
+// line set for it. Then the configuration jobs on it: a whole read, a whole write (every setting
+// differs) and a write of one changed setting, each next to the sum of its exchanges' floors.
 //   client_bench [ROUNDS]     (default 50)
 //
 // The floor of one exchange: the simulator answers once the request has been quiet for its gap
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_read_job.h"
+#include "config/config_write_job.h"
 #include "link/hex_text.h"
 #include "link/module_client.h"
 #include "link/modbus_crc.h"
@@ -60,6 +63,77 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
     return values[at];
+}
+
+// Runs `job` to its end and gives the milliseconds it took.
+double runJob(ModuleClient& client, kt730::Job& job, kt730::JobEnd& end) {
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 ns = 0;
+    job.start(client, nullptr, [&](kt730::JobEnd e, const std::string& message) {
+        ns = timer.nsecsElapsed();
+        end = e;
+        if (e != kt730::JobEnd::Done) std::fprintf(stderr, "client_bench: %s\n", message.c_str());
+        loop.quit();
+    });
+    loop.exec();
+    return static_cast<double>(ns) / 1e6;
+}
+
+// The configuration jobs against two simulators: one preset, one with its factory settings.
+int configurationJobs(double textFloorMs) {
+    kt730::testing::SimProcess preset({"--preset", "7"});
+    kt730::testing::SimProcess fresh;
+    kt730::QtClock clock;
+    auto open = [](const QString& device, kt730::QtSerialPort& port) {
+        kt730::PortSettings settings;
+        settings.name = device.toStdString();
+        settings.baudRate = kBaud;
+        return !port.open(settings).has_value();
+    };
+    kt730::QtSerialPort portA;
+    kt730::QtSerialPort portB;
+    if (!open(preset.device(), portA) || !open(fresh.device(), portB)) return 1;
+    kt730::JobEnd end{};
+
+    kt730::config::ReadConfigurationJob read("bench", nullptr);
+    double readMs = 0;
+    {
+        ModuleClient client(clock, portA, nullptr, kBaud);
+        readMs = runJob(client, read, end);
+    }
+    if (end != kt730::JobEnd::Done) return 1;
+    const int reads = kt730::config::ReadConfigurationJob::requestCount();
+    const double readFloor = reads * textFloorMs;
+
+    kt730::config::WriteConfigurationJob::Options options;
+    options.write.includeCalibration = true;
+    options.line.baudRate = kBaud;
+    ModuleClient client(clock, portB, nullptr, kBaud);
+    kt730::config::WriteConfigurationJob whole(read.configuration(), options, "bench");
+    const double wholeMs = runJob(client, whole, end);
+    if (end != kt730::JobEnd::Done) return 1;
+    const double wholeFloor =
+        (2 * reads + static_cast<int>(whole.plan().size())) * textFloorMs;
+
+    kt730::config::Configuration one = read.configuration();
+    one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
+    kt730::config::WriteConfigurationJob single(one, options, "bench");
+    const double singleMs = runJob(client, single, end);
+    if (end != kt730::JobEnd::Done) return 1;
+    const double singleFloor = (2 * reads + 1) * textFloorMs;
+
+    std::printf("\n%-44s %9s %9s %6s\n", "configuration job", "floor", "took", "ratio");
+    const auto row = [](const std::string& name, double floor, double took) {
+        std::printf("%-44s %6.2f s %6.2f s %6.3f\n", name.c_str(), floor / 1000, took / 1000,
+                    took / floor);
+    };
+    row("read, " + std::to_string(reads) + " requests", readFloor, readMs);
+    row("write, " + std::to_string(whole.plan().size()) + " settings, read before and after",
+        wholeFloor, wholeMs);
+    row("write, 1 setting, read before and after", singleFloor, singleMs);
+    return 0;
 }
 
 }  // namespace
@@ -157,5 +231,5 @@ int main(int argc, char* argv[]) {
                     failed > 0 ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
     }
     port.close();
-    return 0;
+    return configurationJobs(kSimulatorGapMs + quietMs);
 }
