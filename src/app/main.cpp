@@ -17,6 +17,7 @@
 #include "cli/query_command.h"
 #include "cli/subcommand.h"
 #include "config/config_cli.h"
+#include "find/find_cli.h"
 #include "kt730_version.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
@@ -32,6 +33,8 @@ const std::array kSubcommands = {
     kt730::config::readCommand(),
     kt730::config::writeCommand(),
     kt730::config::diffCommand(),
+    kt730::find::scanCommand(),
+    kt730::find::hartScanCommand(),
 };
 
 QString subcommandHelp() {

@@ -59,4 +59,17 @@ std::optional<std::string> HeadlessLine::reopen(const PortSettings& settings) {
     return open(settings, timeouts_);
 }
 
+std::optional<std::string> HeadlessLine::changeLine(const PortSettings& settings) {
+    port_.close();
+    recorder_.portClosed(CloseCause::Button);
+    settings_ = settings;
+    if (auto error = port_.open(settings)) {
+        recorder_.portOpenFailed(settings, *error);
+        return error;
+    }
+    recorder_.portOpened(settings, false, false);
+    if (client_) client_->setBaudRate(settings.baudRate);
+    return std::nullopt;
+}
+
 }  // namespace kt730::cli

@@ -31,6 +31,9 @@ class HeadlessLine {
     std::optional<std::string> open(const PortSettings& settings, ClientTimeouts timeouts = {});
     // Closes the port and opens it again at `settings` (after the module's line was changed).
     std::optional<std::string> reopen(const PortSettings& settings);
+    // The same with the client kept, between two of its requests: for a job that tries one
+    // setting after another from within its own results.
+    std::optional<std::string> changeLine(const PortSettings& settings);
     ModuleClient& client() { return *client_; }
     const PortSettings& settings() const { return settings_; }
 

@@ -110,6 +110,11 @@ class ModuleClient {
     void portGone();
 
     bool busy() const { return inFlight_.has_value() || !queue_.empty(); }
+    // The port now runs at `baudRate` (it was reopened at other settings between requests).
+    void setBaudRate(std::int32_t baudRate) {
+        baudRate_ = baudRate;
+        quiet_ = textQuietTime(baudRate);
+    }
     std::int32_t baudRate() const { return baudRate_; }
     Millis quietTime() const { return quiet_; }
     const ClientTimeouts& timeouts() const { return timeouts_; }
