@@ -5,9 +5,9 @@
 
 #include "diag/modbus_reply.h"
 #include "diag/modbus_request.h"
+#include "link/command_buffer.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
-#include "link/send_area_writer.h"
 #include "ui_modbus_test_group.h"
 
 namespace kt730 {
@@ -33,9 +33,8 @@ void ModbusTestGroup::Button4Click() {
         const std::uint8_t start = requestByte(toUtf8(ui_->Edit19->text()), kStartAddressField);
         const std::uint8_t quantity = requestByte(toUtf8(ui_->Edit20->text()), kReadLengthField);
         ui_->decodedReply->clear();
-        SendAreaWriter writer(engine_.sendArea());
-        writer.put(modbusReadFrame(slave, start, quantity));
-        engine_.sendCommand(writer.length(), ShowForm::Hex, kModbusTest, TimeoutKind::Connection);
+        engine_.send(modbusReadFrame(slave, start, quantity), ShowForm::Hex, kModbusTest,
+                     TimeoutKind::Connection);
     });
 }
 

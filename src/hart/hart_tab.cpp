@@ -87,13 +87,17 @@ std::array<std::uint8_t, 6> HartTab::longFrameHead() const {
         work[kDeviceIdByte + 1],     work[kDeviceIdByte + 2]};
 }
 
-std::size_t HartTab::buildFrame(std::span<const std::uint8_t> body) {
+CommandBuffer HartTab::buildFrame(std::span<const std::uint8_t> body) const {
     // Edit9 holds the preamble count minus one; the largest integer would overflow the count,
     // and is far too large anyway.
     const std::int32_t setting = textToInt(toUtf8(ui_->Edit9->text()));
     const int preambles =
         setting == std::numeric_limits<std::int32_t>::max() ? setting : setting + 1;
-    return hart::buildHartFrame(body, preambles, engine_.sendArea());
+    std::array<std::uint8_t, CommandBuffer::kCapacity> frame{};
+    const std::size_t length = hart::buildHartFrame(body, preambles, frame);
+    CommandBuffer command;
+    command.put(std::span<const std::uint8_t>(frame).first(length));
+    return command;
 }
 
 void HartTab::Button20Click() {
@@ -104,8 +108,7 @@ void HartTab::Button20Click() {
             engine_.messages().message(input.message);
             return;
         }
-        const std::size_t length = buildFrame(input.bytes);
-        engine_.sendHartFrame(length, kManual);
+        engine_.sendHartFrame(buildFrame(input.bytes).bytes(), kManual);
     });
 }
 
@@ -122,9 +125,9 @@ void HartTab::Button7Click() {
         const std::array<std::uint8_t, 4> body = {hart::kShortRequestDelimiter,
                                                   static_cast<std::uint8_t>(masterBit() + address),
                                                   kIdentifyCommand, 0};
-        const std::size_t length = buildFrame(body);
+        const CommandBuffer frame = buildFrame(body);
         engine_.keptBytes()[kPollAddressByte] = static_cast<std::uint8_t>(address);
-        engine_.sendHartFrame(length, kIdentify);
+        engine_.sendHartFrame(frame.bytes(), kIdentify);
     });
 }
 
@@ -138,8 +141,7 @@ void HartTab::Button14Click() {
         body[6] = kPollAddressCommand;
         body[7] = 1;  // byte count
         body[8] = static_cast<std::uint8_t>(ui_->ComboBox27->currentIndex());
-        const std::size_t length = buildFrame(body);
-        engine_.sendHartFrame(length, kPollAddress);
+        engine_.sendHartFrame(buildFrame(body).bytes(), kPollAddress);
         // Unlike the other HART requests, this one always waits 3000 ms.
         engine_.armReplyTimeout();
     });
@@ -153,8 +155,7 @@ void HartTab::Button16Click() {
         std::copy(head.begin(), head.end(), body.begin());
         body[6] = kVariablesCommand;
         body[7] = 0;  // byte count
-        const std::size_t length = buildFrame(body);
-        engine_.sendHartFrame(length, kVariables);
+        engine_.sendHartFrame(buildFrame(body).bytes(), kVariables);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "link/command_buffer.h"
 #include "link/engine.h"
 #include "tabkit/tab_info.h"
 
@@ -63,8 +64,8 @@ class HartTab : public QWidget {
     // The first six bytes of a long request body: the delimiter 0x82 and the unique address of
     // the identified instrument (master bit with the manufacturer, device type, device ID).
     std::array<std::uint8_t, 6> longFrameHead() const;
-    // Frames `body` into the send area with the preamble setting of Edit9; gives the length.
-    std::size_t buildFrame(std::span<const std::uint8_t> body);
+    // Frames `body` with the preamble setting of Edit9, at most the send area's size.
+    CommandBuffer buildFrame(std::span<const std::uint8_t> body) const;
 
     Engine& engine_;
     std::unique_ptr<Ui::HartTab> ui_;

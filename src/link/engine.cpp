@@ -23,8 +23,8 @@ Engine::Engine(Clock& clock, SerialPort& port, Messages& messages, EngineView vi
     port_.setBlockHandler([this](std::span<const std::uint8_t> block) { receiveBlock(block); });
 }
 
-std::span<std::uint8_t, Engine::kSendAreaSize> Engine::sendArea() {
-    return std::span<std::uint8_t, kWorkBufferSize>(work_)
+std::span<const std::uint8_t, Engine::kSendAreaSize> Engine::sendArea() const {
+    return std::span<const std::uint8_t, kWorkBufferSize>(work_)
         .subspan<kSendAreaOffset, kSendAreaSize>();
 }
 
@@ -113,22 +113,26 @@ void Engine::stopTimers() {
     timer4_.setEnabled(false);
 }
 
-void Engine::sendCommand(std::size_t length, ShowForm form, RequestCode code, TimeoutKind kind) {
-    length = std::min(length, kSendAreaSize);
-    showAndWrite(sendArea().first(length), form);
+void Engine::putShowAndWrite(std::span<const std::uint8_t> command, ShowForm form) {
+    command = command.first(std::min(command.size(), kSendAreaSize));
+    std::copy(command.begin(), command.end(), work_.begin() + kSendAreaOffset);
+    showAndWrite(command, form);
+}
+
+void Engine::send(std::span<const std::uint8_t> command, ShowForm form, RequestCode code,
+                  TimeoutKind kind) {
+    putShowAndWrite(command, form);
     expectReply(code, kind);
     armReplyTimeout();
 }
 
 void Engine::sendText(std::string_view text, RequestCode code, TimeoutKind kind) {
-    const std::size_t length = std::min(text.size(), kSendAreaSize);
-    std::copy_n(text.begin(), length, sendArea().begin());
-    sendCommand(length, ShowForm::Text, code, kind);
+    send(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ShowForm::Text,
+         code, kind);
 }
 
-void Engine::sendHartFrame(std::size_t length, RequestCode code) {
-    length = std::min(length, kSendAreaSize);
-    showAndWrite(sendArea().first(length), ShowForm::Hex);
+void Engine::sendHartFrame(std::span<const std::uint8_t> frame, RequestCode code) {
+    putShowAndWrite(frame, ShowForm::Hex);
     timer3_.setEnabled(true);
     expectReply(code, TimeoutKind::SetOrHart);
 }

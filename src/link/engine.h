@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/command_buffer.h"
 #include "link/link_observer.h"
 #include "link/messages.h"
 #include "link/module_timer.h"
@@ -42,7 +43,7 @@ class Engine {
   public:
     static constexpr std::size_t kWorkBufferSize = 916;
     static constexpr std::size_t kSendAreaOffset = 8;
-    static constexpr std::size_t kSendAreaSize = 504;
+    static constexpr std::size_t kSendAreaSize = CommandBuffer::kCapacity;
     static constexpr std::size_t kReceiveAreaOffset = 512;
     static constexpr std::size_t kReceiveAreaSize = 404;
     static constexpr std::size_t kReplyTextLimit = 255;
@@ -73,9 +74,9 @@ class Engine {
     const ModuleTimer& timer4() const { return timer4_; }
 
     // --- The shared buffer: bytes 0..7 keep HART values between exchanges, then the send area
-    // (where a command is built from its first byte), then the receive area.
+    // (which holds the last command sent, from its first byte), then the receive area.
     std::span<std::uint8_t, 8> keptBytes();
-    std::span<std::uint8_t, kSendAreaSize> sendArea();
+    std::span<const std::uint8_t, kSendAreaSize> sendArea() const;
     std::span<const std::uint8_t, kWorkBufferSize> workBuffer() const { return work_; }
 
     Messages& messages() { return messages_; }
@@ -88,14 +89,17 @@ class Engine {
     // --- Sending.
     // Steps 1 and 2 of every send: empty Edit8 and Memo10, before any input control is read.
     void clearBuffers();
-    // The standard send step for the first `length` bytes of the send area: show, write, await
-    // `code` under `kind`, Timer3 set to 3000 ms and enabled.
-    void sendCommand(std::size_t length, ShowForm form, RequestCode code, TimeoutKind kind);
-    // The same for a ready command text, which is first put into the send area.
+    // The standard send step: `command` (at most the send area's size of it) is put into the send
+    // area, shown in `form`, written, and `code` awaited under `kind` with Timer3 set to 3000 ms
+    // and enabled.
+    void send(std::span<const std::uint8_t> command, ShowForm form, RequestCode code,
+              TimeoutKind kind);
+    // The same for a command text, shown as text.
     void sendText(std::string_view text, RequestCode code, TimeoutKind kind);
-    // The send step of a HART frame: hexadecimal form, Timer3 enabled without setting its
-    // interval (1000 ms until any sender has set it), then `code` awaited under TimeoutKind 3.
-    void sendHartFrame(std::size_t length, RequestCode code);
+    // The send step of a HART frame: as send() in hexadecimal form, but Timer3 is enabled without
+    // setting its interval (1000 ms until any sender has set it), and `code` is awaited under
+    // TimeoutKind 3.
+    void sendHartFrame(std::span<const std::uint8_t> frame, RequestCode code);
     // Shows `command` in Edit8 and writes it, and nothing else: the factory commands await no
     // reply of their own.
     void showAndWrite(std::span<const std::uint8_t> command, ShowForm form);
@@ -136,6 +140,8 @@ class Engine {
     std::span<const std::uint8_t, kReceiveAreaSize> receiveArea() const;
     void expectReply(RequestCode code, TimeoutKind kind);
     void finishRequest();
+    // Puts `command` (what fits of it) into the send area, shows and writes it.
+    void putShowAndWrite(std::span<const std::uint8_t> command, ShowForm form);
     const ReplyRoute* route(RequestCode code) const;
 
     SerialPort& port_;

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "link/command_buffer.h"
 #include "link/command_text.h"
 #include "link/guard.h"
 #include "link/hex_input.h"
 #include "link/qt_text.h"
-#include "link/send_area_writer.h"
 #include "modbusmap/device_commands.h"
 #include "modbusmap/parse_format_group.h"
 #include "modbusmap/place_group.h"
@@ -58,9 +58,9 @@ void CustomHartGroup::sendReadCommand(int command, const QComboBox* enable,
         const std::string text =
             readCommandSet(device_(), command, enable->currentIndex(), input.bytes);
         // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
-        SendAreaWriter w(engine_.sendArea());
-        w.put(text);
-        engine_.sendCommand(w.length(), ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
+        CommandBuffer set;
+        set.put(text);
+        engine_.send(set.bytes(), ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
     });
 }
 

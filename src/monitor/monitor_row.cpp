@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "link/command_buffer.h"
 #include "link/command_text.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
-#include "link/send_area_writer.h"
 #include "link/user_error.h"
 #include "monitor/monitor_commands.h"
 #include "monitor/monitor_tab.h"
@@ -29,19 +29,17 @@ void MonitorRow::SetClick() {
             engine_.messages().message(command.message);
             return;
         }
-        SendAreaWriter w(engine_.sendArea());
-        for (const std::uint8_t byte : command.bytes) w.put(byte);
-        engine_.sendCommand(w.length(), ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
+        engine_.send(command.bytes, ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
     });
 }
 
 void MonitorRow::QueryClick() {
     guarded(engine_.messages(), [this] {
         engine_.clearBuffers();
-        SendAreaWriter w(engine_.sendArea());
-        w.put(monitor::queryCommand(controls_.row));
-        engine_.sendCommand(w.length(), ShowForm::Hex, MonitorTab::kCommandQuery,
-                            TimeoutKind::SetOrHart);
+        CommandBuffer command;
+        command.put(monitor::queryCommand(controls_.row));
+        engine_.send(command.bytes(), ShowForm::Hex, MonitorTab::kCommandQuery,
+                     TimeoutKind::SetOrHart);
     });
 }
 

@@ -14,7 +14,6 @@
 #include "link/int_text.h"
 #include "link/qt_text.h"
 #include "link/reply_fields.h"
-#include "link/send_area_writer.h"
 #include "tabkit/fields.h"
 #include "tabkit/set_commands.h"
 #include "ui_system_tab.h"

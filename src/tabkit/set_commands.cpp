@@ -20,11 +20,11 @@ void sendSetCommand(Engine& engine, std::string_view prefix, const ValueEncoder&
         // The buffers are emptied before any control is read, so a failed conversion leaves them
         // empty.
         engine.clearBuffers();
-        SendAreaWriter w(engine.sendArea());
-        w.put(prefix);
-        if (value) value(w);
-        w.put(kCommandEnd);
-        engine.sendCommand(w.length(), ShowForm::Text, kSetRequest, TimeoutKind::SetOrHart);
+        CommandBuffer command;
+        command.put(prefix);
+        if (value) value(command);
+        command.put(kCommandEnd);
+        engine.send(command.bytes(), ShowForm::Text, kSetRequest, TimeoutKind::SetOrHart);
     });
 }
 
@@ -39,17 +39,17 @@ void connectSetCommands(Engine& engine, QObject* context, std::vector<SetCommand
 }
 
 ValueEncoder listDigits(std::vector<const QComboBox*> lists) {
-    return [lists = std::move(lists)](SendAreaWriter& w) {
+    return [lists = std::move(lists)](CommandBuffer& w) {
         for (const QComboBox* list : lists) w.put(indexDigit(list->currentIndex()));
     };
 }
 
 ValueEncoder threeDigitsOf(const QLineEdit* field) {
-    return [field](SendAreaWriter& w) { w.put(threeDigits(wholeNumber(field->text()))); };
+    return [field](CommandBuffer& w) { w.put(threeDigits(wholeNumber(field->text()))); };
 }
 
 ValueEncoder fiveDigitsOf(const QLineEdit* field) {
-    return [field](SendAreaWriter& w) { w.put(fiveDigits(wholeNumber(field->text()))); };
+    return [field](CommandBuffer& w) { w.put(fiveDigits(wholeNumber(field->text()))); };
 }
 
 }  // namespace kt730

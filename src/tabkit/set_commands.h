@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/command_buffer.h"
 #include "link/engine.h"
-#include "link/send_area_writer.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -14,9 +14,10 @@ class QLineEdit;
 
 namespace kt730 {
 
-// Writes the parameter part of a set command into the send area. It reads its controls when the
-// command is built (after the buffers are emptied) and may throw the integer conversion error.
-using ValueEncoder = std::function<void(SendAreaWriter&)>;
+// Writes the parameter part of a set command into the command being built. It reads its controls
+// when the command is built (after the buffers are emptied) and may throw the integer conversion
+// error.
+using ValueEncoder = std::function<void(CommandBuffer&)>;
 
 // One set command of a tab: pressing `button` sends `prefix`, the encoded value and the closing
 // "#" with request code 200 under the set time-out; `after` runs once it has been sent.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePort;
 using testing::RecordingMessages;
+
+// Twelve bytes standing for a HART frame; what they are does not matter to the engine.
+const std::vector<std::uint8_t> kHartFrame(12, 0xFF);
 
 class EngineTest : public ::testing::Test {
   protected:
@@ -85,6 +89,30 @@ TEST_F(EngineTest, SendCommandShowsWritesAndArmsTheTimeout) {
     engine.showAndWrite(frame, ShowForm::Hex);
     EXPECT_EQ(edit8, "FF 02 80 00 00 82 ");
     EXPECT_EQ(memo10, "");
+}
+
+TEST_F(EngineTest, ACommandIsCutToTheSendAreaWhereItStays) {
+    // The module's send area holds 504 bytes: a longer command goes out cut to them.
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{504}, std::size_t{505}, std::size_t{2000}}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> command(size);
+        for (std::size_t i = 0; i < size; ++i) command[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        const std::size_t sent = std::min<std::size_t>(size, 504);
+        for (const bool hart : {false, true}) {
+            if (hart) {
+                engine.sendHartFrame(command, RequestCode{100});
+            } else {
+                engine.send(command, ShowForm::Hex, RequestCode{202}, TimeoutKind::Query);
+            }
+            ASSERT_EQ(port.writes.back().size(), sent);
+            EXPECT_TRUE(std::equal(command.begin(), command.begin() + static_cast<long>(sent),
+                                   port.writes.back().begin()));
+            EXPECT_TRUE(std::equal(command.begin(), command.begin() + static_cast<long>(sent),
+                                   engine.sendArea().begin()));
+            EXPECT_EQ(edit8.size(), sent * 3);
+        }
+    }
 }
 
 TEST_F(EngineTest, ReplyIsHandled300msAfterItCameAndParsed300msLater) {
@@ -164,7 +192,7 @@ TEST_F(EngineTest, TwoCommandsTwoSecondsApartTimeOutOnce3000msAfterTheFirst) {
 }
 
 TEST_F(EngineTest, TheFirstHartRequestTimesOutAfter1000ms) {
-    engine.sendHartFrame(12, RequestCode{100});
+    engine.sendHartFrame(kHartFrame, RequestCode{100});
     EXPECT_EQ(kind(), 3);
     clock.advance(999ms);
     EXPECT_TRUE(messages.shown.empty());
@@ -176,7 +204,7 @@ TEST_F(EngineTest, TheFirstHartRequestTimesOutAfter1000ms) {
     engine.sendText("QQQ#QV#", RequestCode{201}, TimeoutKind{1});
     reply("QV:1");
     clock.advance(1000ms);
-    engine.sendHartFrame(12, RequestCode{100});
+    engine.sendHartFrame(kHartFrame, RequestCode{100});
     clock.advance(2999ms);
     EXPECT_TRUE(messages.shown.empty());
     clock.advance(1ms);
@@ -337,10 +365,10 @@ TEST_F(EngineTest, ACodeIsRegisteredOnceAndZeroNever) {
 TEST_F(EngineTest, AParseThatEndsTheRequestStopsATimeoutArmedBeforeIt) {
     // A second identification sent between the reply and its parse: the parse ends the request,
     // so no time-out follows for it.
-    engine.sendHartFrame(12, RequestCode{100});
+    engine.sendHartFrame(kHartFrame, RequestCode{100});
     reply("x");
     clock.advance(300ms);
-    engine.sendHartFrame(12, RequestCode{100});
+    engine.sendHartFrame(kHartFrame, RequestCode{100});
     clock.advance(300ms);
     EXPECT_EQ(parsed, std::vector<std::string>{"100:x"});
     EXPECT_EQ(code(), 0);

@@ -113,9 +113,8 @@ TEST_F(LinkObserverTest, WriteOnAClosedPortIsReportedAsNotWritten) {
 }
 
 TEST_F(LinkObserverTest, HartFrameWaitsAndBlocksQueuedInAWaitAreEachReported) {
-    engine.sendArea()[0] = 'H';
-    engine.sendArea()[1] = 'F';
-    engine.sendHartFrame(2, RequestCode{100});
+    const std::uint8_t frame[] = {'H', 'F'};
+    engine.sendHartFrame(frame, RequestCode{100});
     port.deliver("A");
     port.deliver("B");  // arrives during the first block's wait
     EXPECT_EQ(recorder.notices,
