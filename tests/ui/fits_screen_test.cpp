@@ -200,6 +200,50 @@ class FitsScreenTest : public QObject {
         }
     }
 
+    // At the designed size the MODBUS page scrolls up and down at most, never sideways, and it
+    // opens at its top left however it is reached: with its custom HART group shown (the start
+    // state) or hidden (a meter of the module's list).
+    void modbusPageOpensAtItsTopLeftWithoutSidewaysScrolling_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("meterType");
+        QTest::newRow("tab chosen, custom meter") << false << 0;
+        QTest::newRow("Ctrl+Tab, custom meter") << true << 0;
+        QTest::newRow("tab chosen, meter of the list") << false << 1;
+    }
+    void modbusPageOpensAtItsTopLeftWithoutSidewaysScrolling() {
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, meterType);
+        f->window.resize(kDesignedSize);
+        f->choose("ComboBox17", meterType);
+        auto* pages = f->get<QTabWidget>("PageControl1");
+        pages->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        if (byKeyboard) {
+            pages->tabBar()->setFocus();
+            QTest::keyClick(pages->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+        } else {
+            pages->setCurrentIndex(2);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(pages->currentWidget()->objectName(), QString("TabSheet3"));
+
+        auto* area = f->get<QScrollArea>("TabSheet3Scroll");
+        const int needs = area->widget()->minimumSizeHint().width();
+        qInfo("the page needs %dx%d, its view is %dx%d", needs,
+              area->widget()->minimumSizeHint().height(), area->viewport()->width(),
+              area->viewport()->height());
+        QVERIFY2(!area->horizontalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("the page needs %1 px across, its view has %2")
+                                .arg(needs)
+                                .arg(area->viewport()->width())));
+        QCOMPARE(area->horizontalScrollBar()->value(), 0);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        // The Modbus read test starts within the view, with no hunting for it.
+        const QRect test = rectIn(f->get<QWidget>("GroupBox19"), area->viewport());
+        QVERIFY2(area->viewport()->rect().contains(test.topLeft()),
+                 qPrintable("the Modbus read test starts at " + rectText(test)));
+    }
+
     void everyControlOfEachTabCanBeScrolledIntoView_data() { kt730::testing::addTabRows(); }
     void everyControlOfEachTabCanBeScrolledIntoView() {
         QFETCH(int, tab);
