@@ -18,19 +18,25 @@ constexpr std::uint8_t kAddressMask = 0x3F;  // low six bits of the first addres
 constexpr std::uint8_t kCmdReadUniqueId = 0;
 constexpr std::uint8_t kCmdReadDynamicVariables = 3;
 constexpr std::uint8_t kCmdWritePollingAddress = 6;
+constexpr std::uint8_t kCmdReadTagDescriptorDate = 13;
 
 // Response codes (first status byte).
 constexpr std::uint8_t kRcSuccess = 0;
 constexpr std::uint8_t kRcInvalidSelection = 2;
 constexpr std::uint8_t kRcTooFewDataBytes = 5;
 constexpr std::uint8_t kRcNotImplemented = 64;
-constexpr std::uint8_t kMaxPollingAddress = 63;
 
 constexpr std::uint8_t kUniversalRevision = 5;
 constexpr std::uint8_t kDeviceRevision = 1;
 constexpr std::uint8_t kSoftwareRevision = 3;
 constexpr std::uint8_t kHardwareRevision = 8;
 constexpr std::uint8_t kFlags = 0;
+
+constexpr std::size_t kTagCharacters = 8;
+constexpr std::size_t kDescriptorCharacters = 16;
+constexpr std::string_view kDescriptor = "FLOW METER";
+// 15 March 2024: day, month, year - 1900.
+constexpr std::array<std::uint8_t, 3> kDate = {15, 3, 124};
 
 double wave(double seconds, double periodSeconds) {
     return std::sin(2.0 * std::numbers::pi * seconds / periodSeconds);
@@ -42,7 +48,38 @@ void appendFloat(Bytes& out, float value) {
         out.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
+std::string tagOfAddress(std::uint8_t address) {
+    const int n = address + 1;
+    std::string tag = "FT-1";
+    tag += static_cast<char>('0' + n / 10);
+    tag += static_cast<char>('0' + n % 10);
+    return tag;
+}
+
 }  // namespace
+
+Bytes packAscii(std::string_view text, std::size_t characters) {
+    Bytes packed;
+    packed.reserve(characters / 4 * 3);
+    for (std::size_t group = 0; group + 4 <= characters; group += 4) {
+        std::uint32_t bits = 0;
+        for (std::size_t i = group; i < group + 4; ++i) {
+            char c = i < text.size() ? text[i] : ' ';
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c < 0x20 || c > 0x5F) c = '?';
+            bits = (bits << 6) | (static_cast<std::uint32_t>(c) & 0x3F);
+        }
+        packed.push_back(static_cast<std::uint8_t>(bits >> 16));
+        packed.push_back(static_cast<std::uint8_t>(bits >> 8));
+        packed.push_back(static_cast<std::uint8_t>(bits));
+    }
+    return packed;
+}
+
+HartInstrument::HartInstrument(std::uint8_t startAddress)
+    : pollingAddress_(startAddress),
+      deviceId_{kDeviceId[0], kDeviceId[1], static_cast<std::uint8_t>(kDeviceId[2] + startAddress)},
+      tag_(tagOfAddress(startAddress)) {}
 
 ProcessValues processValuesAt(double seconds) {
     ProcessValues v;
@@ -86,8 +123,8 @@ std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds)
 
     if (longFrame) {
         if ((address[0] & kAddressMask) != (kManufacturerId & kAddressMask) ||
-            address[1] != kDeviceType || address[2] != kDeviceId[0] || address[3] != kDeviceId[1] ||
-            address[4] != kDeviceId[2]) {
+            address[1] != kDeviceType || address[2] != deviceId_[0] || address[3] != deviceId_[1] ||
+            address[4] != deviceId_[2]) {
             return std::nullopt;
         }
     } else if ((address[0] & kAddressMask) != pollingAddress_) {
@@ -107,10 +144,17 @@ std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds)
                        kSoftwareRevision,
                        kHardwareRevision,
                        kFlags,
-                       kDeviceId[0],
-                       kDeviceId[1],
-                       kDeviceId[2]};
+                       deviceId_[0],
+                       deviceId_[1],
+                       deviceId_[2]};
             break;
+        case kCmdReadTagDescriptorDate: {
+            payload = packAscii(tag_, kTagCharacters);
+            const Bytes descriptor = packAscii(kDescriptor, kDescriptorCharacters);
+            payload.insert(payload.end(), descriptor.begin(), descriptor.end());
+            payload.insert(payload.end(), kDate.begin(), kDate.end());
+            break;
+        }
         case kCmdReadDynamicVariables: {
             const ProcessValues v = processValuesAt(seconds);
             appendFloat(payload, v.loopCurrent);
@@ -147,7 +191,8 @@ std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds)
     reply.insert(reply.end(), payload.begin(), payload.end());
     std::uint8_t replyCheck = 0;
     for (std::size_t i = body; i < reply.size(); ++i) replyCheck ^= reply[i];
-    reply.push_back(replyCheck);
+    // A garbling instrument's check byte is off in every bit.
+    reply.push_back(garbling_ ? static_cast<std::uint8_t>(~replyCheck) : replyCheck);
     return reply;
 }
 

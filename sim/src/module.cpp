@@ -38,6 +38,22 @@ RequestKind Module::classify(ByteView request) const {
     return RequestKind::Unknown;
 }
 
+std::optional<Bytes> Module::hartReply(ByteView frame, double seconds) {
+    std::optional<Bytes> first;
+    bool collided = false;
+    for (HartInstrument& instrument : instruments_) {
+        auto reply = instrument.handleFrame(frame, seconds);
+        if (!reply) continue;
+        if (first) {
+            collided = true;
+        } else {
+            first = std::move(reply);
+        }
+    }
+    if (collided) first->back() = static_cast<std::uint8_t>(~first->back());
+    return first;
+}
+
 Exchange Module::handle(ByteView request, double seconds) {
     Exchange ex;
     ex.kind = classify(request);
@@ -50,11 +66,13 @@ Exchange Module::handle(ByteView request, double seconds) {
         }
         case RequestKind::Hart:
             // Only the transparent mode passes frames through to the HART loop.
-            if (state_.operationMode == kTransparentMode)
-                ex.reply = instrument_.handleFrame(request, seconds);
+            if (state_.operationMode == kTransparentMode) ex.reply = hartReply(request, seconds);
             break;
         case RequestKind::Modbus: {
-            const RegisterMap map = buildRegisterMap(state_, live, instrument_.pollingAddress());
+            PollingAddresses present;
+            for (const HartInstrument& instrument : instruments_)
+                present.set(instrument.pollingAddress());
+            const RegisterMap map = buildRegisterMap(state_, live, present);
             ex.reply =
                 handleModbusFrame(request, static_cast<std::uint8_t>(state_.slaveAddress), map);
             break;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "bytes.hpp"
 #include "command_language.hpp"
@@ -30,7 +31,8 @@ struct Exchange {
 
 class Module {
   public:
-    Module() : state_(defaultModuleState()) {}
+    // One instrument at polling address 0.
+    Module() : state_(defaultModuleState()), instruments_{HartInstrument(0)} {}
 
     // `seconds` is the time since start; it drives the instrument's values.
     Exchange handle(ByteView request, double seconds);
@@ -42,12 +44,18 @@ class Module {
 
     const ModuleState& state() const { return state_; }
     ModuleState& state() { return state_; }
-    HartInstrument& instrument() { return instrument_; }
-    const HartInstrument& instrument() const { return instrument_; }
+    // The instruments on the HART loop, in the order they were given. Each
+    // answers only frames addressed to it. When several answer one frame
+    // (two at one polling address) their answers collide on the loop: the
+    // module passes on the first with its check byte off in every bit.
+    std::vector<HartInstrument>& instruments() { return instruments_; }
+    const std::vector<HartInstrument>& instruments() const { return instruments_; }
 
   private:
+    std::optional<Bytes> hartReply(ByteView frame, double seconds);
+
     ModuleState state_;
-    HartInstrument instrument_;
+    std::vector<HartInstrument> instruments_;
     KeywordSet refused_;
 };
 

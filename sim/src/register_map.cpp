@@ -75,11 +75,11 @@ std::array<std::uint16_t, 2> encodeValue(int format, float value) {
 }
 
 RegisterMap buildRegisterMap(const ModuleState& state, const ProcessValues& live,
-                             std::uint8_t instrumentPollingAddress) {
+                             const PollingAddresses& instruments) {
     RegisterMap map{};
     for (int n = 0; n < kDeviceSlots; ++n) {
         const DeviceSlot& slot = state.slots[static_cast<std::size_t>(n)];
-        if (!slot.enabled || n != instrumentPollingAddress) continue;
+        if (!slot.enabled || !instruments.test(static_cast<std::size_t>(n))) continue;
         std::array<float, 5> values{live.loopCurrent};
         for (int i = 0; i < 4; ++i)
             values[static_cast<std::size_t>(i) + 1] = scaledVariable(state, live, i);

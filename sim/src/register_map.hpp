@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "instrument.hpp"
@@ -16,10 +17,14 @@ inline constexpr int kRegisterCount = kRegistersPerSlot * kDeviceSlots;
 
 using RegisterMap = std::array<std::uint16_t, kRegisterCount>;
 
-// A slot publishes the instrument's values when it is enabled and its number
-// is the instrument's polling address; any other slot reads zero.
+// The polling addresses (0-63) at which an instrument answers.
+using PollingAddresses = std::bitset<kMaxPollingAddress + 1>;
+
+// A slot publishes the instruments' values when it is enabled and an
+// instrument answers at the slot's number as polling address; any other slot
+// reads zero.
 RegisterMap buildRegisterMap(const ModuleState& state, const ProcessValues& live,
-                             std::uint8_t instrumentPollingAddress);
+                             const PollingAddresses& instruments);
 
 // Variable i (0..3) after the module's coefficients.
 float scaledVariable(const ModuleState& state, const ProcessValues& live, int i);

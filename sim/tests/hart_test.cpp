@@ -81,7 +81,7 @@ TEST(HartInstrument, PollingAddressChangeMovesTheShortFrameAddress) {
     const Bytes expected =
         withPreamble(5, {0x86, 0xA6, 0x06, 0x01, 0x02, 0x03, 0x06, 0x03, 0x00, 0x00, 0x03, 0x20});
     EXPECT_EQ(module.handle(setAddress, 0.0).reply, expected);
-    EXPECT_EQ(module.instrument().pollingAddress(), 3);
+    EXPECT_EQ(module.instruments().front().pollingAddress(), 3);
 
     const Bytes identifyAt0 = withPreamble(7, {0x02, 0x80, 0x00, 0x00, 0x82});
     const Bytes identifyAt3 = withPreamble(7, {0x02, 0x83, 0x00, 0x00, 0x81});
@@ -103,7 +103,7 @@ TEST(HartInstrument, PollingAddressOutOfRangeIsRefusedWithResponseCode) {
     ASSERT_GE(reply->size(), 16U);
     EXPECT_EQ((*reply)[12], 0x02);  // byte count: status only
     EXPECT_EQ((*reply)[13], 0x02);  // response code
-    EXPECT_EQ(module.instrument().pollingAddress(), 0);
+    EXPECT_EQ(module.instruments().front().pollingAddress(), 0);
 }
 
 TEST(HartInstrument, ValuesDriftOverTime) {

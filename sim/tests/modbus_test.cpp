@@ -133,10 +133,21 @@ TEST(ModbusSlave, RegisterMapFormatsAndScaling) {
 TEST(ModbusSlave, SlotFollowsTheInstrumentsPollingAddress) {
     Module module;
     ASSERT_EQ(toText(*module.handle(toBytes("QQS#HART2:1,1,01,5,060#"), 0.0).reply), "OK HART");
-    module.instrument().setPollingAddress(2);
+    module.instruments().front().setPollingAddress(2);
     EXPECT_EQ(readRegisters(module, 0, 2), (std::vector<std::uint16_t>{0, 0}));
     EXPECT_EQ(readRegisters(module, 20, 4),
               (std::vector<std::uint16_t>{0x4140, 0x0000, 0x4148, 0x0000}));
+}
+
+TEST(ModbusSlave, EverySlotWithAnInstrumentAtItsNumberShowsValues) {
+    Module module;
+    module.instruments() = {HartInstrument(0), HartInstrument(2)};
+    ASSERT_EQ(toText(*module.handle(toBytes("QQS#HART1:1,1,01,5,060#"), 0.0).reply), "OK HART");
+    ASSERT_EQ(toText(*module.handle(toBytes("QQS#HART2:1,1,01,5,060#"), 0.0).reply), "OK HART");
+    // Slot 1 is enabled but nobody answers at polling address 1.
+    EXPECT_EQ(readRegisters(module, 0, 2), (std::vector<std::uint16_t>{0x4140, 0x0000}));
+    EXPECT_EQ(readRegisters(module, 10, 2), (std::vector<std::uint16_t>{0, 0}));
+    EXPECT_EQ(readRegisters(module, 20, 2), (std::vector<std::uint16_t>{0x4140, 0x0000}));
 }
 
 }  // namespace
