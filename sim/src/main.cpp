@@ -23,8 +23,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command_language.hpp"
+#include "line_settings.hpp"
 #include "module.hpp"
 #include "preset.hpp"
 #include "serial_line.hpp"
@@ -63,6 +65,9 @@ struct Options {
     bool quiet = false;
     std::optional<std::uint32_t> preset;
     kt730sim::KeywordSet refused;
+    std::optional<kt730sim::LineSettings> line;
+    std::vector<std::uint8_t> instruments{0};
+    std::optional<std::uint8_t> garbleAddress;
 };
 
 void printUsage(std::FILE* out) {
@@ -85,6 +90,12 @@ void printUsage(std::FILE* out) {
         "  --preset SEED   start with every setting at a pseudo-random valid value\n"
         "  --refuse KEYWORD  answer ERR to every set or factory command KEYWORD\n"
         "                  (BA1, HART, CAMD, PCBSN, IA01, ...); may be repeated\n"
+        "  --line BAUD[PARITY]  the module's RS485 settings (e.g. 19200E; parity N, O\n"
+        "                  or E, default N): a peer at other settings gets garbled\n"
+        "                  answers or none\n"
+        "  --instruments ADDR[,ADDR...]  HART instruments at these polling addresses\n"
+        "                  (0-63, default 0)\n"
+        "  --garble-address ADDR  the instrument at ADDR answers with a wrong check byte\n"
         "  --quiet         log nothing\n"
         "  --help          show this text\n"
         "  --version       show the version\n",
@@ -105,6 +116,28 @@ std::optional<std::uint32_t> parseSeed(const char* text) {
     const auto [ptr, ec] = std::from_chars(text, end, value);
     if (ec != std::errc{} || ptr != end || ptr == text) return std::nullopt;
     return value;
+}
+
+// "0,5,12": distinct polling addresses 0-63.
+std::vector<std::uint8_t> parseAddressList(const std::string& text) {
+    const std::string bad = "bad value for --instruments: " + text + " (";
+    std::vector<std::uint8_t> addresses;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string item =
+            text.substr(from, comma == std::string::npos ? comma : comma - from);
+        const auto address = parseInt(item.c_str(), 0, kt730sim::kMaxPollingAddress);
+        if (!address) {
+            throw std::invalid_argument(bad + "polling addresses 0-63 separated by commas)");
+        }
+        if (std::find(addresses.begin(), addresses.end(), *address) != addresses.end())
+            throw std::invalid_argument(bad + "address " + item + " twice)");
+        addresses.push_back(static_cast<std::uint8_t>(*address));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return addresses;
 }
 
 std::string keywordList() {
@@ -172,6 +205,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                                             "; one of: " + keywordList());
             }
             o.refused.insert(keyword);
+        } else if (arg == "--line") {
+            const char* text = value();
+            std::string error;
+            o.line = kt730sim::parseLineSettings(text, error);
+            if (!o.line) {
+                throw std::invalid_argument("bad value for --line: " + std::string(text) + ": " +
+                                            error);
+            }
+        } else if (arg == "--instruments") {
+            o.instruments = parseAddressList(value());
+        } else if (arg == "--garble-address") {
+            o.garbleAddress = static_cast<std::uint8_t>(number(0, kt730sim::kMaxPollingAddress));
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -179,6 +224,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (o.link && o.device) throw std::invalid_argument("--link and --device exclude each other");
+    if (o.line && o.device)
+        throw std::invalid_argument("--line and --device exclude each other: use --baud");
+    if (o.line && o.preset) {
+        throw std::invalid_argument(
+            "--line and --preset exclude each other: the preset sets the RS485A line");
+    }
+    if (o.garbleAddress && std::find(o.instruments.begin(), o.instruments.end(),
+                                     *o.garbleAddress) == o.instruments.end()) {
+        throw std::invalid_argument("--garble-address " + std::to_string(*o.garbleAddress) +
+                                    ": no instrument at that polling address");
+    }
     if (o.preset && o.baudGiven) {
         throw std::invalid_argument(
             "--baud and --preset exclude each other: the line takes the preset's RS485A settings");
@@ -243,6 +299,17 @@ class Simulator {
           random_(o.seed ? *o.seed : std::random_device{}()) {
         if (o.preset) module_.state() = kt730sim::presetModuleState(*o.preset);
         module_.setRefusedKeywords(o.refused);
+        if (o.line) {
+            auto& port = module_.state().rs485a;
+            port.baudCode = kt730sim::baudCodeOfRate(o.line->baud);
+            port.parityCode = static_cast<int>(o.line->parity);
+        }
+        module_.instruments().clear();
+        for (const std::uint8_t address : o.instruments) {
+            kt730sim::HartInstrument instrument(address);
+            instrument.setGarbling(o.garbleAddress == address);
+            module_.instruments().push_back(instrument);
+        }
         lastBaud_ = module_.state().rs485a.baudCode;
         lastParity_ = module_.state().rs485a.parityCode;
     }
@@ -257,6 +324,22 @@ class Simulator {
                 log_.line("could not change the line settings");
         }
         for (const std::string& keyword : options_.refused) log_.line("refusing " + keyword);
+        for (const auto& instrument : module_.instruments()) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%02X %02X %02X", instrument.deviceId()[0],
+                          instrument.deviceId()[1], instrument.deviceId()[2]);
+            log_.line("instrument " + instrument.tag() + " at polling address " +
+                      std::to_string(instrument.pollingAddress()) + ", device id " + id +
+                      (options_.garbleAddress == instrument.pollingAddress()
+                           ? ", answers with a wrong check byte"
+                           : ""));
+        }
+        if (options_.line) {
+            log_.line("line " + kt730sim::lineText(*options_.line) +
+                      (line_.keepsParityEnable()
+                           ? ""
+                           : "; this pseudo-terminal shows odd parity only, none and even alike"));
+        }
         Bytes pending;
         Clock::time_point lastByte{};
         while (!stopRequested) {
@@ -298,8 +381,29 @@ class Simulator {
     void exchange(const Bytes& request) {
         const double seconds =
             options_.frozen ? 0.0 : std::chrono::duration<double>(Clock::now() - started_).count();
-        const kt730sim::Exchange ex = module_.handle(request, seconds);
+        const kt730sim::LineSettings moduleLine = kt730sim::lineOfPort(module_.state().rs485a);
+        const auto peer = options_.line ? peerLine() : std::nullopt;
+        const auto match =
+            peer ? kt730sim::compareLine(moduleLine, *peer) : kt730sim::LineMatch::Same;
+        // A request at the wrong line settings is answered, if at all, as a
+        // module that had heard it would; nothing that it asks is carried out.
+        std::optional<kt730sim::Module> scratch;
+        if (match != kt730sim::LineMatch::Same) scratch = module_;
+        kt730sim::Exchange ex = (scratch ? *scratch : module_).handle(request, seconds);
         log_.bytes("RX", request, std::string("(") + kt730sim::requestKindName(ex.kind) + ")");
+        if (match != kt730sim::LineMatch::Same) {
+            log_.line("   the peer's line is " + peerText(*peer) + ", the module's " +
+                      kt730sim::lineText(moduleLine) + "; the request is not carried out");
+        }
+        if (ex.reply && match == kt730sim::LineMatch::WrongParity) {
+            log_.line("   answer lost to the wrong parity");
+            ex.reply.reset();
+        }
+        if (ex.reply && match == kt730sim::LineMatch::WrongBaud) {
+            ex.reply = kt730sim::readAtOtherSettings(*ex.reply, moduleLine, readerOf(*peer));
+            log_.line("   answer garbled by the wrong baud rate");
+            if (ex.reply->empty()) ex.reply.reset();
+        }
         if (!ex.reply) {
             log_.line("   no answer");
             return;
@@ -321,6 +425,37 @@ class Simulator {
             send(reply, "");
         }
         followLineSettings();
+    }
+
+    std::optional<kt730sim::SeenLine> peerLine() const {
+        const auto settings = line_.peerSettings();
+        if (!settings) return std::nullopt;
+        return kt730sim::SeenLine{settings->baud,
+                                  kt730sim::seenParity(settings->parityEnable, settings->parityOdd,
+                                                       line_.keepsParityEnable())};
+    }
+
+    static std::string peerText(const kt730sim::SeenLine& peer) {
+        const std::string baud = peer.baud > 0 ? std::to_string(peer.baud) : "an unknown rate ";
+        switch (peer.parity) {
+            case kt730sim::SeenParity::None:
+                return baud + "N";
+            case kt730sim::SeenParity::Odd:
+                return baud + "O";
+            case kt730sim::SeenParity::Even:
+                return baud + "E";
+            case kt730sim::SeenParity::NoneOrEven:
+                break;
+        }
+        return baud + "N or " + baud + "E";
+    }
+
+    // The peer's UART as far as its settings can be seen.
+    static kt730sim::LineSettings readerOf(const kt730sim::SeenLine& peer) {
+        const auto parity = peer.parity == kt730sim::SeenParity::Odd    ? kt730sim::Parity::Odd
+                            : peer.parity == kt730sim::SeenParity::Even ? kt730sim::Parity::Even
+                                                                        : kt730sim::Parity::None;
+        return {peer.baud, parity};
     }
 
     void send(ByteView bytes, const std::string& note) {
@@ -348,7 +483,12 @@ class Simulator {
         if (port.baudCode == lastBaud_ && port.parityCode == lastParity_) return;
         lastBaud_ = port.baudCode;
         lastParity_ = port.parityCode;
-        if (line_.isPseudoTerminal()) return;
+        if (line_.isPseudoTerminal()) {
+            // With --line the module now expects the peer at the new settings.
+            if (options_.line)
+                log_.line("line now " + kt730sim::lineText(kt730sim::lineOfPort(port)));
+            return;
+        }
         const int baud = kt730sim::baudRateOfCode(port.baudCode);
         if (line_.setLineSettings(baud, port.parityCode)) {
             log_.line("line now " + std::to_string(baud) + " baud, parity code " +

@@ -43,6 +43,26 @@ speed_t speedOf(int baud) {
     }
 }
 
+int rateOf(speed_t speed) {
+    for (const int baud : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400})
+        if (speedOf(baud) == speed) return baud;
+    return 0;
+}
+
+// Sets the parity enable bit on `fd` and reads it back; the settings are
+// restored afterwards.
+bool probeParityEnable(int fd) {
+    termios before{};
+    if (tcgetattr(fd, &before) != 0) return false;
+    termios probe = before;
+    probe.c_cflag |= PARENB;
+    termios after{};
+    const bool kept = tcsetattr(fd, TCSANOW, &probe) == 0 && tcgetattr(fd, &after) == 0 &&
+                      (after.c_cflag & PARENB) != 0;
+    tcsetattr(fd, TCSANOW, &before);
+    return kept;
+}
+
 void makeRaw(int fd, const std::string& what) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) throw systemError("tcgetattr " + what);
@@ -79,6 +99,7 @@ SerialLine SerialLine::openPseudoTerminal() {
     }
     SerialLine line(master, slave, path);
     makeRaw(slave, path);
+    line.keepsParityEnable_ = probeParityEnable(slave);
     makeRaw(master, "pseudo-terminal master");
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     return line;
@@ -126,6 +147,17 @@ bool SerialLine::writeAll(ByteView bytes, std::chrono::milliseconds limit) {
         return false;
     }
     return true;
+}
+
+std::optional<SerialLine::PeerSettings> SerialLine::peerSettings() const {
+    if (slaveFd_ < 0) return std::nullopt;
+    termios tio{};
+    if (tcgetattr(slaveFd_, &tio) != 0) return std::nullopt;
+    PeerSettings peer;
+    peer.baud = rateOf(cfgetospeed(&tio));
+    peer.parityEnable = (tio.c_cflag & PARENB) != 0;
+    peer.parityOdd = (tio.c_cflag & PARODD) != 0;
+    return peer;
 }
 
 bool SerialLine::setLineSettings(int baud, int parity) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "bytes.hpp"
@@ -34,6 +35,19 @@ class SerialLine {
     // Writes all of `bytes`; gives up when the line stays blocked for `limit`.
     bool writeAll(ByteView bytes, std::chrono::milliseconds limit);
 
+    // The settings the peer has given its side of a pseudo-terminal (a
+    // pseudo-terminal passes bytes at any settings but keeps them); nothing
+    // on a device or when they cannot be read.
+    struct PeerSettings {
+        int baud = 0;  // 0 for a rate outside 1200-230400
+        bool parityEnable = false;
+        bool parityOdd = false;
+    };
+    std::optional<PeerSettings> peerSettings() const;
+    // Whether this pseudo-terminal keeps the parity enable bit that a peer
+    // sets (Linux clears it and keeps only the odd bit). Found out at open.
+    bool keepsParityEnable() const { return keepsParityEnable_; }
+
     // New line settings (device only; a pseudo-terminal has no baud rate).
     // parity: 0 none, 1 odd, 2 even. False for an unsupported baud rate.
     bool setLineSettings(int baud, int parity);
@@ -44,6 +58,7 @@ class SerialLine {
     int fd_ = -1;
     int slaveFd_ = -1;
     std::string path_;
+    bool keepsParityEnable_ = false;
 };
 
 }  // namespace kt730sim

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command_language.hpp"
+#include "line_settings.hpp"
 #include "preset.hpp"
 
 extern char** environ;
@@ -138,13 +139,20 @@ class SimProcess {
 
 class Port {
   public:
-    explicit Port(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
-        if (fd_ < 0) return;
+    explicit Port(const std::string& path, speed_t speed = B9600, tcflag_t parity = 0)
+        : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
+        if (fd_ >= 0) setLine(speed, parity);
+    }
+
+    // Baud rate and parity bits (PARENB, PARODD) of this side of the line.
+    void setLine(speed_t speed, tcflag_t parity) {
         termios tio{};
         tcgetattr(fd_, &tio);
         cfmakeraw(&tio);
-        cfsetispeed(&tio, B9600);
-        cfsetospeed(&tio, B9600);
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+        tio.c_cflag |= parity;
         tcsetattr(fd_, TCSANOW, &tio);
     }
     ~Port() {
@@ -317,6 +325,77 @@ TEST(SimProcess, RefusedCommandsAnswerErr) {
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+// The module at 19200 even: a peer at the same baud rate gets clean answers,
+// one at another rate what its UART makes of them, one at odd parity none.
+// (A Linux pseudo-terminal shows odd parity but not even from none.)
+TEST(SimProcess, LineAnswersOnlyAtTheModulesSettings) {
+    SimProcess sim({"--line", "19200E"});
+    Port port(sim.path(), B19200, PARENB);
+    ASSERT_TRUE(port.isOpen());
+    const Bytes version = bytesOf(kt730sim::connectionReply());
+    EXPECT_EQ(port.exchange(bytesOf("QQQ#QV#")), version);
+
+    port.setLine(B9600, 0);
+    const kt730sim::Bytes garbled = kt730sim::readAtOtherSettings(
+        version, {19200, kt730sim::Parity::Even}, {9600, kt730sim::Parity::None});
+    ASSERT_FALSE(garbled.empty());
+    EXPECT_EQ(port.exchange(bytesOf("QQQ#QV#")), Bytes(garbled.begin(), garbled.end()));
+    // Nothing asked at the wrong rate is carried out.
+    port.send(bytesOf("QQS#MD:2#"));
+    ASSERT_TRUE(sim.logShows("not carried out"));
+    port.block();
+
+    port.setLine(B19200, PARENB | PARODD);
+    port.send(bytesOf("QQQ#QV#"));
+    ASSERT_TRUE(sim.logShows("answer lost to the wrong parity"));
+    EXPECT_TRUE(port.block(0ms).empty());
+
+    // The module moves to 9600 without parity once it has acknowledged the change at 19200E.
+    port.setLine(B19200, PARENB);
+    const std::string system = textOf(port.exchange(bytesOf("QQQ#QX#")));
+    EXPECT_NE(system.find("BA1:42,"), std::string::npos) << system;
+    EXPECT_NE(system.find("MD:0,"), std::string::npos) << system;
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQS#BA1:30#"))), "OK BA1");
+    EXPECT_NE(port.exchange(bytesOf("QQQ#QV#")), version);
+    port.setLine(B9600, 0);
+    EXPECT_EQ(port.exchange(bytesOf("QQQ#QV#")), version);
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimProcess, WithoutLineEverySettingIsAnswered) {
+    SimProcess sim({});
+    const Bytes version = bytesOf(kt730sim::connectionReply());
+    for (const speed_t speed : {B1200, B9600, B115200}) {
+        for (const tcflag_t parity : {tcflag_t{0}, tcflag_t{PARENB | PARODD}}) {
+            Port port(sim.path(), speed, parity);
+            ASSERT_TRUE(port.isOpen());
+            EXPECT_EQ(port.exchange(bytesOf("QQQ#QV#")), version);
+        }
+    }
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+// Instruments at 3 and 9, the one at 9 with a wrong check byte.
+TEST(SimProcess, InstrumentsAnswerAtTheirAddresses) {
+    SimProcess sim({"--instruments", "3,9", "--garble-address", "9"});
+    Port port(sim.path());
+    ASSERT_TRUE(port.isOpen());
+    // Command 0 to 3: device id 01 02 06, check byte 0x5C ^ 0x03 ^ (0x03 ^ 0x06).
+    const Bytes at3 = port.exchange({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x83, 0x00, 0x00, 0x81});
+    ASSERT_EQ(at3.size(), 24U);
+    EXPECT_EQ(at3[22], 0x06);
+    EXPECT_EQ(at3[23], 0x5C ^ 0x03 ^ 0x03 ^ 0x06);
+    // Command 0 to 9: device id 01 02 0C, the check byte inverted.
+    const Bytes at9 = port.exchange({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x89, 0x00, 0x00, 0x8B});
+    ASSERT_EQ(at9.size(), 24U);
+    EXPECT_EQ(at9[22], 0x0C);
+    EXPECT_EQ(at9[23], static_cast<std::uint8_t>(~(0x5C ^ 0x09 ^ 0x03 ^ 0x0C)));
+    port.send({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x80, 0x00, 0x00, 0x82});
+    ASSERT_TRUE(sim.logShows("no answer"));
+    EXPECT_TRUE(port.block(0ms).empty());
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
 TEST(SimProcess, BadOptionsEndWithAMessage) {
     struct Case {
         std::vector<std::string> args;
@@ -333,6 +412,20 @@ TEST(SimProcess, BadOptionsEndWithAMessage) {
         {{"--refuse", "fmu"}, "no set or factory command fmu"},
         {{"--refuse", "HART0"}, "no set or factory command HART0"},
         {{"--preset", "1", "--baud", "19200"}, "--baud and --preset exclude each other"},
+        {{"--line"}, "--line needs a value"},
+        {{"--line", "9601"}, "bad value for --line: 9601: baud rate 9601 is none of the module's"},
+        {{"--line", "9600X"}, "bad value for --line: 9600X: parity X is none of N, O, E"},
+        {{"--line", "9600", "--preset", "3"}, "--line and --preset exclude each other"},
+        {{"--line", "9600", "--device", "/dev/null"}, "--line and --device exclude each other"},
+        {{"--instruments", ""}, "bad value for --instruments:  (polling addresses 0-63"},
+        {{"--instruments", "1,64"}, "bad value for --instruments: 1,64 (polling addresses 0-63"},
+        {{"--instruments", "1,,2"}, "bad value for --instruments: 1,,2 (polling addresses"},
+        {{"--instruments", "1,2,"}, "bad value for --instruments: 1,2, (polling addresses"},
+        {{"--instruments", "4,5,4"}, "bad value for --instruments: 4,5,4 (address 4 twice)"},
+        {{"--garble-address", "64"}, "bad value for --garble-address: 64"},
+        {{"--instruments", "1,2", "--garble-address", "0"},
+         "--garble-address 0: no instrument at that polling address"},
+        {{"--garble-address", "3"}, "--garble-address 3: no instrument at that polling address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
