@@ -73,7 +73,7 @@ struct Options {
 void printUsage(std::FILE* out) {
     std::fputs(
         "Usage: kt730-sim [options]\n"
-        "Simulates the KT730-T-B-2 converter module and its HART instrument.\n"
+        "Simulates the KT730-T-B-2 converter module and its HART instruments.\n"
         "Prints the serial device to open as the first line of standard output,\n"
         "logs every exchange to standard error, and runs until SIGINT or SIGTERM.\n"
         "\n"

@@ -50,7 +50,12 @@ std::optional<Bytes> Module::hartReply(ByteView frame, double seconds) {
             first = std::move(reply);
         }
     }
-    if (collided) first->back() = static_cast<std::uint8_t>(~first->back());
+    if (collided) {
+        // Wrong whatever the first instrument sent: the right check byte inverted.
+        std::uint8_t check = 0;
+        for (std::size_t i = kReplyPreambles; i + 1 < first->size(); ++i) check ^= (*first)[i];
+        first->back() = static_cast<std::uint8_t>(~check);
+    }
     return first;
 }
 

@@ -117,11 +117,17 @@ TEST(Instruments, PollingAddressChangeMovesOneInstrument) {
 }
 
 TEST(Instruments, TwoAtOneAddressCollide) {
-    Module module = moduleWith({0, 5});
-    module.instruments()[1].setPollingAddress(0);
-    const auto reply = module.handle(withPreamble(5, {0x02, 0x80, 0x00, 0x00, 0x82}), 0.0).reply;
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->back(), 0xA3);  // the first answer's 0x5C, every bit off
+    // The check byte is wrong however the first answer came out; 0xA3 is 0x5C inverted.
+    for (const bool firstGarbles : {false, true}) {
+        SCOPED_TRACE(firstGarbles);
+        Module module = moduleWith({0, 5});
+        module.instruments()[0].setGarbling(firstGarbles);
+        module.instruments()[1].setPollingAddress(0);
+        const auto reply =
+            module.handle(withPreamble(5, {0x02, 0x80, 0x00, 0x00, 0x82}), 0.0).reply;
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->back(), 0xA3);
+    }
 }
 
 }  // namespace
