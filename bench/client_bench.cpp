@@ -20,8 +20,8 @@
 #include "config/config_read_job.h"
 #include "config/config_write_job.h"
 #include "link/hex_text.h"
-#include "link/module_client.h"
 #include "link/modbus_crc.h"
+#include "link/module_client.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "link/reply_shape.h"
@@ -114,8 +114,7 @@ int configurationJobs(double textFloorMs) {
     kt730::config::WriteConfigurationJob whole(read.configuration(), options, "bench");
     const double wholeMs = runJob(client, whole, end);
     if (end != kt730::JobEnd::Done) return 1;
-    const double wholeFloor =
-        (2 * reads + static_cast<int>(whole.plan().size())) * textFloorMs;
+    const double wholeFloor = (2 * reads + static_cast<int>(whole.plan().size())) * textFloorMs;
 
     kt730::config::Configuration one = read.configuration();
     one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
@@ -203,8 +202,8 @@ int main(int argc, char* argv[]) {
          kSimulatorGapMs},
     };
 
-    std::printf("%-28s %8s %8s %8s %8s %10s %8s\n", "exchange", "floor", "median", "p90",
-                "worst", "over floor", "bytes@9600");
+    std::printf("%-28s %8s %8s %8s %8s %10s %8s\n", "exchange", "floor", "median", "p90", "worst",
+                "over floor", "bytes@9600");
     for (const Kind& kind : kinds) {
         std::vector<double> times;
         std::size_t replyBytes = 0;

@@ -98,10 +98,11 @@ void JobRunner::holdLine(const QString& title) {
     // Whatever the tabs awaited is over: its reply would now come to the job.
     engine_.abandonRequest();
     gate_.setHeld(true);
-    client_ = std::make_unique<ModuleClient>(clock_, gate_.inner(), &engine_.observers(),
-                                             baudRate_());
-    const QString why = QStringLiteral("Not now: the job \"%1\" is using the line. Wait for it "
-                                       "to end or press Cancel below.")
+    client_ =
+        std::make_unique<ModuleClient>(clock_, gate_.inner(), &engine_.observers(), baudRate_());
+    const QString why = QStringLiteral(
+                            "Not now: the job \"%1\" is using the line. Wait for it "
+                            "to end or press Cancel below.")
                             .arg(title);
     for (QAbstractButton* button : pages_.findChildren<QAbstractButton*>()) {
         if (!button->isEnabled() || !sends(*button) || !button->inherits("QPushButton")) continue;

@@ -43,8 +43,8 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
         return error;
     }
     recorder_.portOpened(settings, false, false);
-    client_ = std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate,
-                                             timeouts);
+    client_ =
+        std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate, timeouts);
     port_.setDisconnectHandler([this](const std::string& reason) {
         recorder_.portDisconnected(reason);
         if (client_) client_->portGone();

@@ -24,8 +24,9 @@ LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
     Read result;
     const QString port = parser.value(port_).trimmed();
     if (port.isEmpty()) {
-        result.error = "no port given: name the module's serial port with --port, e.g. "
-                       "--port /dev/ttyUSB0";
+        result.error =
+            "no port given: name the module's serial port with --port, e.g. "
+            "--port /dev/ttyUSB0";
         return result;
     }
     result.settings.name = port.toStdString();
@@ -50,8 +51,8 @@ LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
     } else if (parity == QLatin1String("even")) {
         result.settings.parity = Parity::Even;
     } else {
-        result.error = "--parity " + parser.value(parity_).toStdString() +
-                       ": the parity is none, odd or even";
+        result.error =
+            "--parity " + parser.value(parity_).toStdString() + ": the parity is none, odd or even";
     }
     return result;
 }

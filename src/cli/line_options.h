@@ -30,8 +30,8 @@ class LineOptions {
 };
 
 // The baud rates the module's RS485 ports offer.
-inline constexpr std::int32_t kModuleBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600,
-                                                     115200};
+inline constexpr std::int32_t kModuleBaudRates[] = {1200,  2400,  4800,  9600,
+                                                    19200, 38400, 57600, 115200};
 
 // Parses the command line against `parser`. On a bad option or a missing value prints the error
 // and a pointer to --help on stderr and gives kExitError; on --help prints the help and gives

@@ -53,11 +53,11 @@ int run(const QStringList& arguments) {
         "Wait at most MS milliseconds for each try (default 1500 for a query, 3000 for a set "
         "command or a HART frame, 1000 for a Modbus frame).",
         "MS");
-    const QCommandLineOption retries("retries",
-                                     "Send again up to N times when no reply comes (default 1).",
-                                     "N", "1");
-    const QCommandLineOption verbose("verbose", "Show the traffic on stderr as the session log "
-                                                "shows it.");
+    const QCommandLineOption retries(
+        "retries", "Send again up to N times when no reply comes (default 1).", "N", "1");
+    const QCommandLineOption verbose("verbose",
+                                     "Show the traffic on stderr as the session log "
+                                     "shows it.");
     const QCommandLineOption log("log", "Append the traffic to FILE as the session log shows it.",
                                  "FILE");
     parser.addOption(hex);
@@ -148,13 +148,15 @@ int run(const QStringList& arguments) {
                                     (result.attempts == 1 ? " try" : " tries") + ": " +
                                     kNoAnswerAdvice);
                 if (!result.reply.empty()) {
-                    complain(kName, "what came was not a complete reply: " +
-                                        hexPairs(result.reply));
+                    complain(kName,
+                             "what came was not a complete reply: " + hexPairs(result.reply));
                 }
                 break;
             case ExchangeOutcome::Garbled:
-                complain(kName, "the reply's check byte or CRC is wrong (noise on the line, or "
-                                "a wrong baud rate): " + hexPairs(result.reply));
+                complain(kName,
+                         "the reply's check byte or CRC is wrong (noise on the line, or "
+                         "a wrong baud rate): " +
+                             hexPairs(result.reply));
                 break;
             case ExchangeOutcome::PortGone:
                 complain(kName, "the port " + settings.settings.name +

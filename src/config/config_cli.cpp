@@ -25,20 +25,21 @@ std::optional<Configuration> loadConfigurationFile(const QString& command, const
     const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
                                       : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
-        cli::complain(command, "cannot read " + path.toStdString() + ": " +
-                                   file.errorString().toStdString());
+        cli::complain(
+            command, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
         return std::nullopt;
     }
     const QByteArray text = file.readAll();
-    const FileReading reading = fromJson(std::string_view(text.constData(),
-                                                          static_cast<std::size_t>(text.size())));
+    const FileReading reading =
+        fromJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     const std::string name = standardInput ? "standard input" : path.toStdString();
     for (const std::string& warning : reading.warnings) {
         cli::complain(command, name + ": warning: " + warning);
     }
     for (const std::string& error : reading.errors) cli::complain(command, name + ": " + error);
     if (!reading.configuration) {
-        cli::complain(command, name + " is not a configuration this tool can use; nothing was sent");
+        cli::complain(command,
+                      name + " is not a configuration this tool can use; nothing was sent");
         return std::nullopt;
     }
     return reading.configuration;

@@ -48,8 +48,7 @@ ReadConfigurationJob::ReadConfigurationJob(std::string toolVersion,
 
 int ReadConfigurationJob::requestCount() { return static_cast<int>(sections().size()); }
 
-void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress,
-                                 EndHandler ended) {
+void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress, EndHandler ended) {
     configuration_ = Configuration{};
     configuration_.toolVersion = toolVersion_;
     configuration_.readAt = readAt_ ? readAt_() : std::string();

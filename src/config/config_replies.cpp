@@ -53,8 +53,8 @@ class Fields {
         }
         return *value;
     }
-    std::int64_t number(const std::optional<std::string>& text, const char* name,
-                        std::int64_t low, std::int64_t high) {
+    std::int64_t number(const std::optional<std::string>& text, const char* name, std::int64_t low,
+                        std::int64_t high) {
         const auto value = text ? digitsIn(*text, low, high) : std::nullopt;
         if (!value) {
             fail(std::string(name) + (text ? " is " + quoted(*text) : std::string(" is missing")) +
@@ -105,22 +105,22 @@ std::string readSystemSettings(std::string_view reply, Configuration& into) {
     s.rs485a.responseTimeCode = f.digit(p.responseTimeA, "RS485 A response time code", 0, 5);
     s.rs485b.responseTimeCode = f.digit(p.responseTimeB, "RS485 B response time code", 0, 5);
     s.pollingInterval = static_cast<int>(f.number(p.pollingInterval, "polling interval", 0, 999));
-    s.rs485a.baseAddress = static_cast<int>(f.number(p.baseAddressA, "RS485 A base address", 0,
-                                                     65535));
-    s.rs485b.baseAddress = static_cast<int>(f.number(p.baseAddressB, "RS485 B base address", 0,
-                                                     65535));
+    s.rs485a.baseAddress =
+        static_cast<int>(f.number(p.baseAddressA, "RS485 A base address", 0, 65535));
+    s.rs485b.baseAddress =
+        static_cast<int>(f.number(p.baseAddressB, "RS485 B base address", 0, 65535));
     Production production;
     if (const auto at = findMarker(reply, kSerialMarker)) {
         const std::string_view rest = replyChars(reply, *at + kSerialAt, kSerialMaxLength + 1);
-        production.serialNumber = f.number(std::string(rest.substr(0, rest.find(','))),
-                                           "serial number", 0, 2147483647);
+        production.serialNumber =
+            f.number(std::string(rest.substr(0, rest.find(','))), "serial number", 0, 2147483647);
     } else {
         f.fail("the serial number (\"SN:\") is missing");
     }
     if (const auto at = findMarker(reply, kInspectorMarker)) {
-        production.inspector = static_cast<int>(f.number(
-            std::string(replyChars(reply, *at + kInspectorAt, kInspectorLength)), "inspector", 0,
-            999));
+        production.inspector = static_cast<int>(
+            f.number(std::string(replyChars(reply, *at + kInspectorAt, kInspectorLength)),
+                     "inspector", 0, 999));
     } else {
         f.fail("the inspector (\"JZ:\") is missing");
     }
@@ -133,8 +133,8 @@ std::string readSystemSettings(std::string_view reply, Configuration& into) {
 std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into) {
     Fields f("device slot " + std::to_string(slot));
     const std::string marker = "QQ" + std::to_string(slot) + ":";
-    if (!findMarker(reply, marker)) return "device slot " + std::to_string(slot) +
-                                           ": the reply holds no \"" + marker + "\"";
+    if (!findMarker(reply, marker))
+        return "device slot " + std::to_string(slot) + ": the reply holds no \"" + marker + "\"";
     // The same reading the Modbus tab shows, by the names of the controls each value goes to.
     std::map<std::string, modbusmap::ReplyStep, std::less<>> steps;
     for (const modbusmap::ReplyStep& step : modbusmap::readDeviceReply(reply)) {
@@ -146,8 +146,9 @@ std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into
     }
     const auto index = [&](const char* control, const char* name, int low, int high) {
         const auto found = steps.find(control);
-        return f.digit(found == steps.end() ? std::nullopt : std::optional<int>(found->second.index),
-                       name, low, high);
+        return f.digit(
+            found == steps.end() ? std::nullopt : std::optional<int>(found->second.index), name,
+            low, high);
     };
     const auto text = [&](const char* control) -> std::optional<std::string> {
         const auto found = steps.find(control);

@@ -23,7 +23,9 @@ bool isRefusal(std::string_view answer) { return answer.starts_with(kRefusal); }
 
 WriteConfigurationJob::WriteConfigurationJob(Configuration target, Options options,
                                              std::string toolVersion)
-    : target_(std::move(target)), options_(std::move(options)), toolVersion_(std::move(toolVersion)) {}
+    : target_(std::move(target)),
+      options_(std::move(options)),
+      toolVersion_(std::move(toolVersion)) {}
 
 std::string WriteConfigurationJob::title() const {
     return options_.dryRun ? "Comparing the configuration with the module"
@@ -78,15 +80,16 @@ void WriteConfigurationJob::fail(const std::string& why) {
 void WriteConfigurationJob::sendNext() {
     if (written_ == plan_.size()) {
         if (reopenAt_ || !options_.verify) {
-            ended_(JobEnd::Done, "wrote " + std::to_string(written_) + " settings" +
-                                     (reopenAt_ ? "; the line changed, so it was not read back here"
-                                                : ""));
+            ended_(JobEnd::Done,
+                   "wrote " + std::to_string(written_) + " settings" +
+                       (reopenAt_ ? "; the line changed, so it was not read back here" : ""));
             return;
         }
         verify();
         return;
     }
-    if (progress_) progress_({static_cast<int>(written_), static_cast<int>(plan_.size()), progressText()});
+    if (progress_)
+        progress_({static_cast<int>(written_), static_cast<int>(plan_.size()), progressText()});
     const PlannedCommand& command = plan_[written_];
     client_->submit(
         ModuleRequest::text(command.command, RequestKind::SetCommand),
@@ -99,8 +102,8 @@ void WriteConfigurationJob::sendNext() {
                 return;
             }
             if (!result.ok()) {
-                fail(c.what + " (" + commandKeyword(c.command) + "): " +
-                     std::string(outcomeName(result.outcome)));
+                fail(c.what + " (" + commandKeyword(c.command) +
+                     "): " + std::string(outcomeName(result.outcome)));
                 return;
             }
             if (isRefusal(result.text())) {
@@ -110,12 +113,11 @@ void WriteConfigurationJob::sendNext() {
             }
             ++written_;
             if (c.lineOfPort >= 0) {
-                const SerialLine& was = c.lineOfPort == 0 ? before_.system.rs485a
-                                                          : before_.system.rs485b;
-                const SerialLine& now = c.lineOfPort == 0 ? target_.system.rs485a
-                                                          : target_.system.rs485b;
-                if (kBaudRates[static_cast<std::size_t>(was.baudCode)] ==
-                        options_.line.baudRate &&
+                const SerialLine& was =
+                    c.lineOfPort == 0 ? before_.system.rs485a : before_.system.rs485b;
+                const SerialLine& now =
+                    c.lineOfPort == 0 ? target_.system.rs485a : target_.system.rs485b;
+                if (kBaudRates[static_cast<std::size_t>(was.baudCode)] == options_.line.baudRate &&
                     was.parityCode == static_cast<int>(options_.line.parity)) {
                     PortSettings next = options_.line;
                     next.baudRate = kBaudRates[static_cast<std::size_t>(now.baudCode)];
@@ -128,8 +130,9 @@ void WriteConfigurationJob::sendNext() {
 }
 
 void WriteConfigurationJob::verify() {
-    if (progress_) progress_({static_cast<int>(plan_.size()), static_cast<int>(plan_.size()),
-                              "Reading the module back"});
+    if (progress_)
+        progress_({static_cast<int>(plan_.size()), static_cast<int>(plan_.size()),
+                   "Reading the module back"});
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(*client_, nullptr, [this](JobEnd end, const std::string& message) {
         if (end != JobEnd::Done) {

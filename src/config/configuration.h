@@ -12,8 +12,8 @@ namespace kt730::config {
 // Each number is the module's own code or value (a baud code 0..7, a polling interval in steps of
 // 0.02 s); the file names them by their meaning (configuration_file.h).
 
-inline constexpr int kDeviceSlots = 5;       // "QQQ#QQ0#" .. "QQQ#QQ4#"
-inline constexpr int kMonitorRows = 6;       // "QQQ#RCAD01#" .. "QQQ#RCAD06#"
+inline constexpr int kDeviceSlots = 5;           // "QQQ#QQ0#" .. "QQQ#QQ4#"
+inline constexpr int kMonitorRows = 6;           // "QQQ#RCAD01#" .. "QQQ#RCAD06#"
 inline constexpr std::size_t kMaxRawBytes = 14;  // of a read command or a command string
 
 struct SerialLine {
@@ -36,7 +36,7 @@ struct SystemSettings {
 // Variable 1's scaling and the coefficients of variables 1..4 ("QQS#FMW:", "QQS#FMU:"), shared by
 // every device slot.
 struct Coefficients {
-    int variable1Mode = 0;  // 0 off, 1 m3/s to m3/h, 2 coefficient, 3 coefficient × 100
+    int variable1Mode = 0;            // 0 off, 1 m3/s to m3/h, 2 coefficient, 3 coefficient × 100
     std::string variable1 = "0.001";  // five characters: digits and at most one point
     std::array<std::string, 3> variables2to4{"1.000", "1.000", "1.000"};
     bool operator==(const Coefficients&) const = default;
@@ -72,9 +72,9 @@ struct DeviceSlot {
 };
 
 struct CurrentOutput {
-    int channel = 0;                           // 0 off, 1..4 variable 1..4
-    int calibration4mA = 800;                  // 0..99999, as the module keeps it
-    int calibration20mA = 4000;                // 0..99999
+    int channel = 0;             // 0 off, 1..4 variable 1..4
+    int calibration4mA = 800;    // 0..99999, as the module keeps it
+    int calibration20mA = 4000;  // 0..99999
     bool operator==(const CurrentOutput&) const = default;
 };
 
@@ -87,7 +87,7 @@ struct Production {
 
 struct Configuration {
     // The header: when it was read, by which tool, and the module's identification reply.
-    std::string readAt;       // RFC 3339
+    std::string readAt;  // RFC 3339
     std::string toolVersion;
     std::string identification;
 

@@ -42,8 +42,9 @@ int run(const QStringList& arguments) {
                                   "9600");
     const QCommandLineOption parity("parity", "Parity of a module read live (default none).",
                                     "none|odd|even", "none");
-    const QCommandLineOption all("all", "Also compare the production data (serial number, "
-                                        "inspector), which names a unit rather than configuring it.");
+    const QCommandLineOption all("all",
+                                 "Also compare the production data (serial number, "
+                                 "inspector), which names a unit rather than configuring it.");
     parser.addOption(baud);
     parser.addOption(parity);
     parser.addOption(all);
@@ -59,8 +60,9 @@ int run(const QStringList& arguments) {
     // The line options are read as the other commands read them, with the port named per side.
     QCommandLineParser lineParser;
     const cli::LineOptions lineOptions(lineParser);
-    QStringList lineArguments{arguments.first(), "--port", "-", "--baud", parser.value(baud),
-                              "--parity", parser.value(parity)};
+    QStringList lineArguments{
+        arguments.first(),   "--port", "-", "--baud", parser.value(baud), "--parity",
+        parser.value(parity)};
     lineParser.parse(lineArguments);
     const cli::LineOptions::Read line = lineOptions.read(lineParser);
     if (!line.error.empty()) {

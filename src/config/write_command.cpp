@@ -17,9 +17,12 @@ namespace {
 const QString kName = QStringLiteral("write");
 
 const std::map<QString, SectionKind> kSections = {
-    {"identity", SectionKind::Line},         {"system", SectionKind::System},
-    {"coefficients", SectionKind::Coefficients}, {"devices", SectionKind::Device},
-    {"monitoring", SectionKind::Monitoring}, {"outputs", SectionKind::Outputs},
+    {"identity", SectionKind::Line},
+    {"system", SectionKind::System},
+    {"coefficients", SectionKind::Coefficients},
+    {"devices", SectionKind::Device},
+    {"monitoring", SectionKind::Monitoring},
+    {"outputs", SectionKind::Outputs},
     {"calibration", SectionKind::Calibration},
 };
 
@@ -113,8 +116,9 @@ int run(const QStringList& arguments) {
     }
     std::fprintf(stderr, "kt730-config write: %s\n", outcome.message.c_str());
     if (const auto& next = job.reopenAt()) {
-        std::fprintf(stderr, "kt730-config write: the module's port now runs at %d baud; reopening "
-                             "there to read it back\n",
+        std::fprintf(stderr,
+                     "kt730-config write: the module's port now runs at %d baud; reopening "
+                     "there to read it back\n",
                      next->baudRate);
         if (const auto error = session.reopen(*next)) {
             cli::complain(kName, *error);

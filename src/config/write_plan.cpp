@@ -48,8 +48,8 @@ void planCoefficients(Planner& p, const Coefficients& now, const Coefficients& w
           modbusmap::variable1CoefficientSet(want.variable1Mode, want.variable1),
           "coefficients: variable 1's scaling and coefficient");
     p.add(now.variables2to4 != want.variables2to4, s,
-          modbusmap::otherCoefficientsSet({want.variables2to4[0], want.variables2to4[1],
-                                           want.variables2to4[2]}),
+          modbusmap::otherCoefficientsSet(
+              {want.variables2to4[0], want.variables2to4[1], want.variables2to4[2]}),
           "coefficients: variables 2 to 4");
 }
 
@@ -84,7 +84,8 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
 
 void planMonitoring(Planner& p, int row, const RawCommand& now, const RawCommand& want) {
     if (now == want) return;
-    const monitor::SetCommand command = monitor::setCommand(row, want.enabled, hexPairs(want.bytes));
+    const monitor::SetCommand command =
+        monitor::setCommand(row, want.enabled, hexPairs(want.bytes));
     p.add(command.message.empty(), {SectionKind::Monitoring, 0},
           std::string(command.bytes.begin(), command.bytes.end()),
           "command string " + std::to_string(row));
@@ -94,21 +95,20 @@ void planOutput(Planner& p, const WriteOptions& o, output::Output which, const C
                 const CurrentOutput& want) {
     // Channel and calibration go in one command; an output whose calibration is left alone keeps
     // the module's own values.
-    const bool calibrationDiffers = now.calibration4mA != want.calibration4mA ||
-                                    now.calibration20mA != want.calibration20mA;
+    const bool calibrationDiffers =
+        now.calibration4mA != want.calibration4mA || now.calibration20mA != want.calibration20mA;
     const bool channelDiffers = now.channel != want.channel;
     const bool calibration = o.includeCalibration && calibrationDiffers &&
                              (o.only.empty() || o.only.count(SectionKind::Calibration) > 0);
     const bool channel = channelDiffers && (o.only.empty() || o.only.count(SectionKind::Outputs));
     if (!calibration && !channel) return;
     const CurrentOutput& values = calibration ? want : now;
-    const output::CalibrationCommand command =
-        output::calibrationCommand(which, channel ? want.channel : now.channel,
-                                   digits(values.calibration4mA, 5),
-                                   digits(values.calibration20mA, 5));
+    const output::CalibrationCommand command = output::calibrationCommand(
+        which, channel ? want.channel : now.channel, digits(values.calibration4mA, 5),
+        digits(values.calibration20mA, 5));
     const std::string name = which == output::Output::A ? "output A" : "output B";
-    p.add(command.refusal.empty(), {calibration ? SectionKind::Calibration : SectionKind::Outputs, 0},
-          command.text,
+    p.add(command.refusal.empty(),
+          {calibration ? SectionKind::Calibration : SectionKind::Outputs, 0}, command.text,
           name + (channel && calibration ? ": channel and calibration"
                   : channel              ? ": channel"
                                          : ": calibration"));

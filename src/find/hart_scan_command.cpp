@@ -52,8 +52,8 @@ int run(const QStringList& arguments) {
         return cli::kExitError;
     }
     if (first > last) {
-        cli::complain(kName, "--from " + std::to_string(first) + " is above --to " +
-                                 std::to_string(last));
+        cli::complain(kName,
+                      "--from " + std::to_string(first) + " is above --to " + std::to_string(last));
         return cli::kExitError;
     }
     cli::HeadlessLine session(kName);
@@ -71,9 +71,10 @@ int run(const QStringList& arguments) {
                             e.tag ? ("\"" + *e.tag + "\"").c_str() : "(no answer to command 13)");
                 break;
             case ScanEntry::Kind::Garbled:
-                std::printf("%2d  garbled answer (wrong check byte): noise, or two instruments "
-                            "at one address\n",
-                            e.address);
+                std::printf(
+                    "%2d  garbled answer (wrong check byte): noise, or two instruments "
+                    "at one address\n",
+                    e.address);
                 break;
             case ScanEntry::Kind::OtherAddress:
                 std::printf("%2d  an answer from another address or to another command\n",

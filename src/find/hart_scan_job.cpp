@@ -1,8 +1,8 @@
 #include "find/hart_scan_job.h"
 
 #include "hart/hart_frame.h"
-#include "link/reply_shape.h"
 #include "hart/hart_reply.h"
+#include "link/reply_shape.h"
 #include "system/system_reply.h"
 
 namespace kt730::find {
@@ -12,12 +12,12 @@ namespace {
 constexpr std::uint8_t kIdentifyCommand = 0;
 constexpr std::uint8_t kReadTagCommand = 13;
 constexpr std::uint8_t kAddressMask = 0x3F;
-constexpr std::size_t kAddressAt = 2;   // from m, the last preamble byte
+constexpr std::size_t kAddressAt = 2;  // from m, the last preamble byte
 constexpr std::size_t kCommandAt = 3;
 constexpr std::size_t kByteCountAt = 4;
-constexpr std::size_t kLongCommandAt = 7;   // after five address bytes
+constexpr std::size_t kLongCommandAt = 7;  // after five address bytes
 constexpr std::size_t kLongByteCountAt = 8;
-constexpr std::size_t kLongDataAt = 11;     // after response code and device status
+constexpr std::size_t kLongDataAt = 11;  // after response code and device status
 constexpr std::size_t kTagBytes = 6;
 constexpr std::size_t kIdentityLastByte = hart::kIdDeviceId + 2;
 
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> frame(std::span<const std::uint8_t> body, int preamble
 std::uint8_t masterBit(bool primary) { return primary ? hart::kPrimaryMasterBit : 0; }
 
 constexpr std::int32_t kHartBaud = 1200;
-constexpr std::size_t kRequestBody = 5;      // delimiter, address, command, count, check
+constexpr std::size_t kRequestBody = 5;         // delimiter, address, command, count, check
 constexpr std::size_t kIdentityReply = 5 + 19;  // preamble, and the frame with 14 data bytes
 constexpr std::size_t kTurnaroundCharacters = 28;
 constexpr Millis kModuleMargin{100};
@@ -48,8 +48,7 @@ std::vector<std::uint8_t> shortFrame(int address, std::uint8_t command, int prea
                                      bool primaryMaster) {
     const std::uint8_t body[] = {
         hart::kShortRequestDelimiter,
-        static_cast<std::uint8_t>(masterBit(primaryMaster) | (address & kAddressMask)), command,
-        0};
+        static_cast<std::uint8_t>(masterBit(primaryMaster) | (address & kAddressMask)), command, 0};
     return frame(body, preambles);
 }
 
@@ -57,7 +56,8 @@ std::vector<std::uint8_t> longFrame(const ScanEntry& instrument, std::uint8_t co
                                     int preambles, bool primaryMaster) {
     const std::uint8_t body[] = {
         hart::kLongRequestDelimiter,
-        static_cast<std::uint8_t>(masterBit(primaryMaster) | (instrument.manufacturer & kAddressMask)),
+        static_cast<std::uint8_t>(masterBit(primaryMaster) |
+                                  (instrument.manufacturer & kAddressMask)),
         instrument.deviceType,
         static_cast<std::uint8_t>(instrument.deviceId >> 16),
         static_cast<std::uint8_t>(instrument.deviceId >> 8),
@@ -89,7 +89,8 @@ std::optional<ScanEntry> readIdentity(int address, std::span<const std::uint8_t>
 
 std::optional<std::string> readTag(std::span<const std::uint8_t> reply) {
     const auto m = hart::findHartReply(reply, reply.size(), hart::kLongReplyDelimiter);
-    if (!m || *m + kLongByteCountAt >= reply.size() || reply[*m + kLongCommandAt] != kReadTagCommand ||
+    if (!m || *m + kLongByteCountAt >= reply.size() ||
+        reply[*m + kLongCommandAt] != kReadTagCommand ||
         *m + kLongDataAt + kTagBytes > reply.size() ||
         reply[*m + kLongByteCountAt] < 2 + kTagBytes) {
         return std::nullopt;
@@ -128,7 +129,8 @@ void HartScanJob::start(ModuleClient& client, ProgressHandler progress, EndHandl
                       }
                       if (!result.ok()) {
                           ended_(JobEnd::Failed, "the module did not answer the system query (" +
-                                                     std::string(outcomeName(result.outcome)) + ")");
+                                                     std::string(outcomeName(result.outcome)) +
+                                                     ")");
                           return;
                       }
                       const SystemParameters p = decodeSystemReply(result.text());
@@ -156,15 +158,16 @@ void HartScanJob::scan(int address) {
                    "Polling address " + std::to_string(address) + " of " + std::to_string(from_) +
                        ".." + std::to_string(to_)});
     }
-    ModuleRequest request = ModuleRequest::frame(
-        shortFrame(address, kIdentifyCommand, preambles_, primaryMaster_),
-        RequestKind::HartPassThrough);
+    ModuleRequest request =
+        ModuleRequest::frame(shortFrame(address, kIdentifyCommand, preambles_, primaryMaster_),
+                             RequestKind::HartPassThrough);
     request.retries = 0;
     request.timeout = hartTryTimeout(preambles_, client_->baudRate());
     client_->submit(request, [this, address](const ExchangeResult& result) {
         switch (result.outcome) {
             case ExchangeOutcome::Cancelled:
-                ended_(JobEnd::Cancelled, "cancelled at polling address " + std::to_string(address));
+                ended_(JobEnd::Cancelled,
+                       "cancelled at polling address " + std::to_string(address));
                 return;
             case ExchangeOutcome::PortGone:
                 ended_(JobEnd::Failed, "the port went away");
@@ -210,9 +213,9 @@ void HartScanJob::askTag(int address, std::size_t entry) {
 void HartScanJob::done() {
     int instruments = 0;
     for (const ScanEntry& e : entries_) instruments += e.kind == ScanEntry::Kind::Instrument;
-    ended_(JobEnd::Done, std::to_string(instruments) + " instrument" + (instruments == 1 ? "" : "s") +
-                             " at polling addresses " + std::to_string(from_) + ".." +
-                             std::to_string(to_));
+    ended_(JobEnd::Done, std::to_string(instruments) + " instrument" +
+                             (instruments == 1 ? "" : "s") + " at polling addresses " +
+                             std::to_string(from_) + ".." + std::to_string(to_));
 }
 
 }  // namespace kt730::find

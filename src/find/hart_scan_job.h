@@ -14,9 +14,9 @@ namespace kt730::find {
 struct ScanEntry {
     int address = 0;
     enum class Kind {
-        Instrument,     // an instrument answered
-        Garbled,        // something answered, with a wrong check byte
-        OtherAddress,   // a reply from another address or to another command: not a device here
+        Instrument,    // an instrument answered
+        Garbled,       // something answered, with a wrong check byte
+        OtherAddress,  // a reply from another address or to another command: not a device here
     } kind = Kind::Instrument;
     std::uint8_t manufacturer = 0;
     std::uint8_t deviceType = 0;

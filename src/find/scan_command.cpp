@@ -64,8 +64,6 @@ int run(const QStringList& arguments) {
 
 }  // namespace
 
-cli::Subcommand scanCommand() {
-    return {"scan", "find the module's baud rate and parity", &run};
-}
+cli::Subcommand scanCommand() { return {"scan", "find the module's baud rate and parity", &run}; }
 
 }  // namespace kt730::find

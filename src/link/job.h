@@ -84,8 +84,7 @@ class RequestSequenceJob : public Job {
                 return;
             }
             if (!result.ok()) {
-                ended_(JobEnd::Failed,
-                       s.what + ": " + std::string(outcomeName(result.outcome)));
+                ended_(JobEnd::Failed, s.what + ": " + std::string(outcomeName(result.outcome)));
                 return;
             }
             if (s.answered) {

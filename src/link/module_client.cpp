@@ -155,8 +155,8 @@ void ModuleClient::bytesArrived(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
     if (!inFlight_) {
         // A late answer to a request that has already ended: it answers nothing that is asked.
-        note("ignored " + std::to_string(bytes.size()) + " bytes that no request awaits: " +
-             quoted(bytes));
+        note("ignored " + std::to_string(bytes.size()) +
+             " bytes that no request awaits: " + quoted(bytes));
         return;
     }
     gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
@@ -170,10 +170,10 @@ void ModuleClient::examine() {
         case ReplyShape::Text: {
             const ReplyScan scan = scanTextReply(gathered_, request.marker);
             if (scan.start > 0) skip(scan.start);
-            const bool started = request.marker.empty() ||
-                                 std::string_view(reinterpret_cast<const char*>(gathered_.data()),
-                                                  gathered_.size())
-                                     .starts_with(request.marker);
+            const bool started =
+                request.marker.empty() ||
+                std::string_view(reinterpret_cast<const char*>(gathered_.data()), gathered_.size())
+                    .starts_with(request.marker);
             if (started) quietTimer_->start(quiet_);
             return;
         }
@@ -192,8 +192,7 @@ void ModuleClient::examine() {
             const std::size_t length = scan.end - scan.start;
             if (gathered_.size() > length) {
                 note("ignored " + std::to_string(gathered_.size() - length) +
-                     " bytes after the reply: " +
-                     quoted(std::span(gathered_).subspan(length)));
+                     " bytes after the reply: " + quoted(std::span(gathered_).subspan(length)));
                 gathered_.resize(length);
             }
             if (scan.state == ReplyScan::State::Complete) {
@@ -209,8 +208,8 @@ void ModuleClient::examine() {
 void ModuleClient::skip(std::size_t count) {
     count = std::min(count, gathered_.size());
     if (count == 0) return;
-    note("skipped " + std::to_string(count) + " bytes before the reply: " +
-         quoted(std::span(gathered_).first(count)));
+    note("skipped " + std::to_string(count) +
+         " bytes before the reply: " + quoted(std::span(gathered_).first(count)));
     gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
@@ -255,9 +254,8 @@ void ModuleClient::finish(ExchangeOutcome outcome, std::vector<std::uint8_t> rep
     inFlight_.reset();
     gathered_.clear();
     ExchangeResult result;
-    result.outcome = p.cancelled && outcome != ExchangeOutcome::PortGone
-                         ? ExchangeOutcome::Cancelled
-                         : outcome;
+    result.outcome =
+        p.cancelled && outcome != ExchangeOutcome::PortGone ? ExchangeOutcome::Cancelled : outcome;
     result.reply = std::move(reply);
     result.attempts = p.attempt;
     result.elapsed = clock_.now() - p.startedAt;

@@ -14,10 +14,10 @@ bool isAliveReply(std::string_view reply);
 // reply; a marker that is absent leaves its fields absent, and a reply that ends inside a field
 // gives what it has (a digit field then none, a text field fewer characters).
 struct SystemParameters {
-    bool isSystemReply = false;  // the reply holds "QX"; without it nothing else is read
-    std::optional<int> baudA, parityA;           // "BA1:" digits at 4 and 5
-    std::optional<int> baudB, parityB;           // "BA2:"
-    std::optional<int> operatingMode;            // "MD:" digit at 3
+    bool isSystemReply = false;         // the reply holds "QX"; without it nothing else is read
+    std::optional<int> baudA, parityA;  // "BA1:" digits at 4 and 5
+    std::optional<int> baudB, parityB;  // "BA2:"
+    std::optional<int> operatingMode;   // "MD:" digit at 3
     std::optional<std::string> slaveAddress;     // "ADR:" three characters at 4
     std::optional<int> responseTimeA;            // "XY1:" digit at 4
     std::optional<int> responseTimeB;            // "XY2:"

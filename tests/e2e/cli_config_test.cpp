@@ -48,8 +48,10 @@ class CliConfigTest : public QObject {
         const HeadlessRun partly = runHeadless({"diff", file, port(b)});
         QCOMPARE(partly.status, 1);
         for (const QString& line : partly.out.split('\n', Qt::SkipEmptyParts)) {
-            QVERIFY2(line.startsWith("system.rs485_a.baud") || line.startsWith("system.rs485_a.parity") ||
-                         line.startsWith("system.rs485_b.baud") || line.startsWith("system.rs485_b.parity") ||
+            QVERIFY2(line.startsWith("system.rs485_a.baud") ||
+                         line.startsWith("system.rs485_a.parity") ||
+                         line.startsWith("system.rs485_b.baud") ||
+                         line.startsWith("system.rs485_b.parity") ||
                          line.startsWith("system.modbus_slave_address") ||
                          line.startsWith("calibration."),
                      qPrintable(line));
@@ -101,8 +103,8 @@ class CliConfigTest : public QObject {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "";
-        QTest::newRow("another format") << QByteArray("{\"format\": \"something-else\", \"version\": 1}")
-                                        << "format";
+        QTest::newRow("another format")
+            << QByteArray("{\"format\": \"something-else\", \"version\": 1}") << "format";
         QTest::newRow("empty") << QByteArray() << "";
     }
     void badFilesAreRefusedBeforeAnythingIsSent() {

@@ -28,8 +28,8 @@ class CliQueryTest : public QObject {
         QTest::newRow("HART frame") << QStringList{"--hex", "FF FF FF FF FF 02 80 00 00 82"}
                                     << "^(FF )+06 80 00 [0-9A-F ]+\\n$";
         // Read two holding registers from slave 1: slave, function 3, four data bytes, CRC.
-        QTest::newRow("Modbus frame") << QStringList{"--hex", "01 03 00 00 00 02 c4 0b"}
-                                      << "^01 03 04( [0-9A-F]{2}){6}\\n$";
+        QTest::newRow("Modbus frame")
+            << QStringList{"--hex", "01 03 00 00 00 02 c4 0b"} << "^01 03 04( [0-9A-F]{2}){6}\\n$";
     }
     void answers() {
         QFETCH(QStringList, arguments);
@@ -57,8 +57,8 @@ class CliQueryTest : public QObject {
                                  << "--hex: 'F' at character 4 is not a pair";
         QTest::newRow("text and hex") << QStringList{"--hex", "FF", "QQQ#QV#"}
                                       << "give either --hex BYTES or a TEXT, not both";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"}
-                                        << "Unknown option 'frobnicate'";
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate"} << "Unknown option 'frobnicate'";
     }
     void refuses() {
         QFETCH(QStringList, arguments);
@@ -70,8 +70,8 @@ class CliQueryTest : public QObject {
         const Run run = runHeadless(all + arguments);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
-        const QString expected = stderrHolds.contains("%1") ? stderrHolds.arg(sim.device())
-                                                            : stderrHolds;
+        const QString expected =
+            stderrHolds.contains("%1") ? stderrHolds.arg(sim.device()) : stderrHolds;
         QVERIFY2(run.err.contains(expected), qPrintable(run.err));
     }
 

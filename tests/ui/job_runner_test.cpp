@@ -1,5 +1,7 @@
 // A job in the window holds the line: the tabs' sending buttons are disabled while it runs, its
 // progress shows with a Cancel, and the line comes back with nothing pending.
+#include "app/job_runner.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -7,7 +9,6 @@
 #include <memory>
 
 #include "app/form1.h"
-#include "app/job_runner.h"
 #include "link/job.h"
 #include "support/window_fixture.h"
 
@@ -21,8 +22,8 @@ using kt730::testing::WindowFixture;
 namespace {
 
 // The buttons that send, one on each tab, and the calculator's, which only computes.
-const char* const kSendingButtons[] = {"Button23", "Button7", "Button31", "Button8", "Button38",
-                                       "Button1"};
+const char* const kSendingButtons[] = {"Button23", "Button7",  "Button31",
+                                       "Button8",  "Button38", "Button1"};
 
 // Reads the connection check and then the system parameters.
 std::unique_ptr<RequestSequenceJob> twoQueries(std::vector<std::string>* seen = nullptr) {

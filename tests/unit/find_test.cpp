@@ -38,9 +38,15 @@ TEST(LineTries, EachTryWaitsForTheSlowestAnswerAtItsSpeed) {
 // A short acknowledge from polling address 5 to command 0, five preambles, data as the
 // instrument gives it: FE, manufacturer 26, device type 06, preambles 05, revisions, flags, ID.
 std::vector<std::uint8_t> identityReply(std::uint8_t address, std::uint8_t command = 0) {
-    std::vector<std::uint8_t> body = {0x06, static_cast<std::uint8_t>(0x80 | address), command,
-                                      14, 0x00, 0x00, 0xFE, 0x26, 0x06, 0x05, 0x05, 0x01, 0x03,
-                                      0x08, 0x00, 0x01, 0x02, 0x08};
+    std::vector<std::uint8_t> body = {0x06,    static_cast<std::uint8_t>(0x80 | address),
+                                      command, 14,
+                                      0x00,    0x00,
+                                      0xFE,    0x26,
+                                      0x06,    0x05,
+                                      0x05,    0x01,
+                                      0x03,    0x08,
+                                      0x00,    0x01,
+                                      0x02,    0x08};
     std::uint8_t check = 0;
     for (const std::uint8_t b : body) check ^= b;
     std::vector<std::uint8_t> frame(5, 0xFF);
@@ -63,24 +69,23 @@ TEST(HartScan, ReadsTheIdentityOnlyFromTheAddressAsked) {
 
 TEST(HartScan, FramesAsTheTransparentModeTabBuildsThem) {
     // Command 0 to address 3 as primary master: 02 83 00 00, check 02^83 = 81.
-    EXPECT_EQ(shortFrame(3, 0, 5, true),
-              (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x83, 0x00, 0x00,
-                                         0x81}));
+    EXPECT_EQ(shortFrame(3, 0, 5, true), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                    0x02, 0x83, 0x00, 0x00, 0x81}));
     ScanEntry e;
     e.manufacturer = 0x26;
     e.deviceType = 0x06;
     e.deviceId = 0x010203;
     // Command 13 to that instrument: 82 A6 06 01 02 03 0D 00, check 82^A6^06^01^02^03^0D = 2F.
     EXPECT_EQ(longFrame(e, 13, 2, true),
-              (std::vector<std::uint8_t>{0xFF, 0xFF, 0x82, 0xA6, 0x06, 0x01, 0x02, 0x03, 0x0D,
-                                         0x00, 0x2F}));
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0x82, 0xA6, 0x06, 0x01, 0x02, 0x03, 0x0D, 0x00,
+                                         0x2F}));
 }
 
 TEST(HartScan, ReadsAPackedAsciiTag) {
     // "FT-101  " packed: F=06 T=14 -=2D 1=31 | 0=30 1=31 blank=20 blank=20, six bits each:
     // 000110 010100 101101 110001 -> 19 4B 71; 110000 110001 100000 100000 -> C3 18 20.
-    std::vector<std::uint8_t> body = {0x86, 0xA6, 0x06, 0x01, 0x02, 0x03, 13, 23, 0x00, 0x00,
-                                      0x19, 0x4B, 0x71, 0xC3, 0x18, 0x20};
+    std::vector<std::uint8_t> body = {0x86, 0xA6, 0x06, 0x01, 0x02, 0x03, 13,   23,
+                                      0x00, 0x00, 0x19, 0x4B, 0x71, 0xC3, 0x18, 0x20};
     body.resize(body.size() + 15, 0x00);  // descriptor and date
     std::uint8_t check = 0;
     for (const std::uint8_t b : body) check ^= b;
