@@ -12,6 +12,7 @@
 #include "link/port_problem.h"
 #include "link/qt_text.h"
 #include "log/log_pane.h"
+#include "log/session_split.h"
 #include "log/status_line.h"
 #include "modbusmap/modbus_tab.h"
 #include "monitor/monitor_tab.h"
@@ -126,9 +127,21 @@ void Form1::addSessionViews() {
     logPane_->hide();
     statusLine_ = new StatusLine;
     engine_.observers().add(*statusLine_);
-    ui_->formLayout->addWidget(logPane_);
+    // The tabs with the buffers under them share the height with the pane through a splitter;
+    // while the pane shows, the tabs keep the room of their tallest first group.
+    const int at = ui_->formLayout->indexOf(ui_->PageControl1);
+    auto* tabsAndBuffers = new QWidget;
+    auto* column = new QVBoxLayout(tabsAndBuffers);
+    column->setContentsMargins(0, 0, 0, 0);
+    ui_->formLayout->removeWidget(ui_->PageControl1);
+    column->addWidget(ui_->PageControl1, 1);
+    ui_->formLayout->removeItem(ui_->bufferGrid);
+    column->addLayout(ui_->bufferGrid);
+    auto* split = new SessionSplit(tabsAndBuffers, logPane_, ui_->PageControl1,
+                                   tabsLeastHeight(*ui_->PageControl1));
+    ui_->formLayout->insertWidget(at, split, 1);
     ui_->formLayout->addWidget(statusLine_);
-    connect(statusLine_->logToggle(), &QAbstractButton::toggled, logPane_, &LogPane::setVisible);
+    connect(statusLine_->logToggle(), &QAbstractButton::toggled, split, &SessionSplit::showPane);
 
     // A waiting request is named in the status bar by the caption of the button that sent it:
     // taken when the button goes down, used by the request its click starts, and forgotten after

@@ -23,6 +23,8 @@ class SettingsStore {
 inline constexpr std::string_view kRememberedPortKey = "port/name";
 // The window's size and position, as the toolkit saves them (base64).
 inline constexpr std::string_view kWindowGeometryKey = "window/geometry";
+// The session log pane's height when it was last shown, in pixels.
+inline constexpr std::string_view kLogPaneHeightKey = "window/logPaneHeight";
 
 // Whether a port of this name is there now: a name with a "/" is that path, a bare name ("ttyUSB0")
 // is looked up in /dev, as the serial port opens it.
