@@ -24,7 +24,6 @@
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
 #include "log/session_split.h"
-#include "log/session_split.h"
 
 namespace {
 
@@ -194,19 +193,12 @@ int main(int argc, char* argv[]) {
     if (const auto height = settings.read(kt730::sessionlog::kLogPaneHeightKey); height && split) {
         split->setPaneHeight(QString::fromStdString(*height).toInt());
     }
-    auto* split = window.findChild<kt730::SessionSplit*>();
-    if (const auto height = settings.read(kt730::sessionlog::kLogPaneHeightKey); height && split) {
-        split->setPaneHeight(QString::fromStdString(*height).toInt());
-    }
 
     window.show();
     if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) kt730::exitWhenShown(window);
     const int status = QApplication::exec();
     settings.write(kt730::sessionlog::kWindowGeometryKey,
                    window.saveGeometry().toBase64().toStdString());
-    if (split != nullptr && split->paneHeight() > 0) {
-        settings.write(kt730::sessionlog::kLogPaneHeightKey, std::to_string(split->paneHeight()));
-    }
     if (split != nullptr && split->paneHeight() > 0) {
         settings.write(kt730::sessionlog::kLogPaneHeightKey, std::to_string(split->paneHeight()));
     }
