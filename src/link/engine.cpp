@@ -207,10 +207,10 @@ void Engine::expired(TimerId id) {
 void Engine::runTimer(TimerId id) {
     switch (id) {
         case TimerId::Timer2:
-            timer2Timer();
+            parseDelayOver();
             break;
         case TimerId::Timer3:
-            timer3Timer();
+            replyTimedOut();
             break;
         case TimerId::Timer4:
             if (autoClose_) guarded(messages_, autoClose_);
@@ -218,7 +218,7 @@ void Engine::runTimer(TimerId id) {
     }
 }
 
-void Engine::timer2Timer() {
+void Engine::parseDelayOver() {
     timer2_.setEnabled(false);
     const ReplyRoute* r = route(requestCode_);
     if (r == nullptr || !r->parse) return;
@@ -226,7 +226,7 @@ void Engine::timer2Timer() {
     guarded(messages_, [&] { r->parse(lastReply()); });
 }
 
-void Engine::timer3Timer() {
+void Engine::replyTimedOut() {
     timer3_.setEnabled(false);
     observers_.timedOut(requestCode_, timeoutKind_);
     switch (timeoutKind_) {

@@ -125,9 +125,10 @@ class Engine {
     // or after the previous block was handled, whichever is later.
     void receiveBlock(std::span<const std::uint8_t> block);
 
-    // The engine's timer handlers, public so tests can name what fires.
-    void timer2Timer();
-    void timer3Timer();
+    // The engine's timer handlers, public so tests can name what fires: Timer2 ends the parse
+    // delay and runs the pending code's parse, Timer3 is the reply time-out.
+    void parseDelayOver();
+    void replyTimedOut();
 
   private:
     enum class TimerId { Timer2, Timer3, Timer4 };

@@ -32,10 +32,10 @@ CustomHartGroup::CustomHartGroup(Engine& engine, std::function<int()> device, QW
     placeGroup(ui_->customGrid, ui_->parseFormatPlace, parseFormat_);
     // The read commands start blank until the parameter query fills them.
     clearSettings(false);
-    targets_.list(DeviceControl::ComboBox28, ui_->ComboBox28)
-        .field(DeviceControl::Edit4, ui_->Edit4)
-        .list(DeviceControl::ComboBox29, ui_->ComboBox29)
-        .field(DeviceControl::Edit5, ui_->Edit5);
+    targets_.list(DeviceControl::ReadCommand1Enable, ui_->ComboBox28)
+        .field(DeviceControl::ReadCommand1Bytes, ui_->Edit4)
+        .list(DeviceControl::ReadCommand2Enable, ui_->ComboBox29)
+        .field(DeviceControl::ReadCommand2Bytes, ui_->Edit5);
     connect(ui_->Button17, &QPushButton::clicked, this, &CustomHartGroup::Button17Click);
     connect(ui_->Button18, &QPushButton::clicked, this, &CustomHartGroup::Button18Click);
 }

@@ -44,8 +44,9 @@ constexpr std::size_t kClearTimeLength = 3;
 // "DFO?:": one format digit per value, the loop current first.
 constexpr std::string_view kFormatMarker = "DFO?:";
 constexpr std::size_t kFormatsAt = 5;
-constexpr std::array<C, 5> kFormatLists = {C::FAMOUT1, C::FAMOUT3, C::FAMOUT5, C::FAMOUT7,
-                                           C::FAMOUT9};
+constexpr std::array<C, 5> kFormatLists = {C::LoopCurrentFormat, C::Variable1Format,
+                                           C::Variable2Format, C::Variable3Format,
+                                           C::Variable4Format};
 
 // "ZDY?:": address bits (the value itself, 3 for item 0), then per variable the read command
 // digit, the two-character start address and the length digit.
@@ -64,10 +65,10 @@ struct ParseRow {
     C length;
 };
 constexpr std::array<ParseRow, 4> kParseRows = {{
-    {C::RADCOM1, C::READADR1, C::READLG1},
-    {C::RADCOM3, C::READADR3, C::READLG3},
-    {C::RADCOM5, C::READADR5, C::READLG5},
-    {C::RADCOM7, C::READADR7, C::READLG7},
+    {C::Variable1ReadCommand, C::Variable1StartAddress, C::Variable1Length},
+    {C::Variable2ReadCommand, C::Variable2StartAddress, C::Variable2Length},
+    {C::Variable3ReadCommand, C::Variable3StartAddress, C::Variable3Length},
+    {C::Variable4ReadCommand, C::Variable4StartAddress, C::Variable4Length},
 }};
 
 // "MD:": the module operation mode.
@@ -134,28 +135,28 @@ void readModeCoefficient(std::string_view reply, std::vector<ReplyStep>& steps) 
     auto s =
         wholeSection(reply, kModeCoefficientMarker, kCoefficientAt + kCoefficientLength - 1, steps);
     if (!s) return;
-    s->selectDigit(C::ComboBox18, kCoefficientModeAt);
-    s->text(C::Beilv, kCoefficientAt, kCoefficientLength);
+    s->selectDigit(C::Variable1Mode, kCoefficientModeAt);
+    s->text(C::Variable1Coefficient, kCoefficientAt, kCoefficientLength);
 }
 
 void readCoefficients(std::string_view reply, std::vector<ReplyStep>& steps) {
     auto s = wholeSection(reply, kCoefficientsMarker, kCoefficientsAt[2] + kCoefficientLength - 1,
                           steps);
     if (!s) return;
-    s->text(C::xishu2, kCoefficientsAt[0], kCoefficientLength);
-    s->text(C::xishu3, kCoefficientsAt[1], kCoefficientLength);
-    s->text(C::xishu4, kCoefficientsAt[2], kCoefficientLength);
+    s->text(C::Variable2Coefficient, kCoefficientsAt[0], kCoefficientLength);
+    s->text(C::Variable3Coefficient, kCoefficientsAt[1], kCoefficientLength);
+    s->text(C::Variable4Coefficient, kCoefficientsAt[2], kCoefficientLength);
 }
 
 void readDevice(std::string_view reply, std::vector<ReplyStep>& steps) {
     auto s = wholeSection(reply, kDeviceMarker, kClearTimeAt + kClearTimeLength - 1, steps);
     if (!s) return;
-    s->selectDigit(C::ComboBox6, kEnableAt);
-    s->selectDigit(C::ComboBox16, kRoleAt);
+    s->selectDigit(C::SlotEnable, kEnableAt);
+    s->selectDigit(C::MasterRole, kRoleAt);
     // Both characters together, by the integer rule, as the module's tool has always read them.
-    s->select(C::ComboBox17, textToInt(s->chars(kMeterTypeAt, kMeterTypeLength)));
-    s->selectDigit(C::ComboBox34, kPreambleAt, kPreambleOfFirstItem);
-    s->text(C::Edit1, kClearTimeAt, kClearTimeLength);
+    s->select(C::MeterType, textToInt(s->chars(kMeterTypeAt, kMeterTypeLength)));
+    s->selectDigit(C::PreambleLength, kPreambleAt, kPreambleOfFirstItem);
+    s->text(C::BufferClearTime, kClearTimeAt, kClearTimeLength);
 }
 
 void readFormats(std::string_view reply, std::vector<ReplyStep>& steps) {
@@ -170,7 +171,7 @@ void readParseFormat(std::string_view reply, std::vector<ReplyStep>& steps) {
     const std::size_t lastAt = kFirstRowAt + (kParseRows.size() - 1) * kRowStride + kRowWidth - 1;
     auto s = wholeSection(reply, kParseFormatMarker, lastAt, steps);
     if (!s) return;
-    s->selectDigit(C::ComboBox15, kAddressBitsAt, kAddressBitsOfFirstItem);
+    s->selectDigit(C::AddressBits, kAddressBitsAt, kAddressBitsOfFirstItem);
     for (std::size_t k = 0; k < kParseRows.size(); ++k) {
         const std::size_t at = kFirstRowAt + k * kRowStride;
         s->selectDigit(kParseRows[k].command, at);
@@ -215,7 +216,7 @@ std::string_view controlName(DeviceControl control) {
         "READLG1",    "RADCOM3",    "READADR3",   "READLG3",    "RADCOM5",       "READADR5",
         "READLG5",    "RADCOM7",    "READADR7",   "READLG7",    "OperationMode", "ComboBox28",
         "Edit4",      "ComboBox29", "Edit5"};
-    static_assert(kNames.size() == static_cast<std::size_t>(DeviceControl::Edit5) + 1);
+    static_assert(kNames.size() == static_cast<std::size_t>(DeviceControl::ReadCommand2Bytes) + 1);
     return kNames.at(static_cast<std::size_t>(control));
 }
 
@@ -241,8 +242,10 @@ std::vector<ReplyStep> readDeviceReply(std::string_view reply) {
         steps.push_back({ReplyStep::Kind::CustomGate, {}, 0, {}});
         readParseFormat(reply, steps);
         readMode(reply, steps);
-        readReadCommand(reply, kReadCommand1Marker, C::ComboBox28, C::Edit4, steps);
-        readReadCommand(reply, kReadCommand2Marker, C::ComboBox29, C::Edit5, steps);
+        readReadCommand(reply, kReadCommand1Marker, C::ReadCommand1Enable, C::ReadCommand1Bytes,
+                        steps);
+        readReadCommand(reply, kReadCommand2Marker, C::ReadCommand2Enable, C::ReadCommand2Bytes,
+                        steps);
     } catch (const UserError& e) {
         steps.push_back({ReplyStep::Kind::Error, {}, 0, e.what()});
     }

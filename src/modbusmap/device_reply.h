@@ -8,45 +8,46 @@
 
 namespace kt730::modbusmap {
 
-// The controls that the module's device parameter reply ("QQQ#QQn#") fills, named as the window
-// names them. OperationMode stands for both module operation mode lists: ComboBox7 of the system
-// tab and ComboBox14 of this tab.
+// The settings that the module's device parameter reply ("QQQ#QQn#") carries, each shown in one
+// control (controlName gives the window's name for it). OperationMode stands for both module
+// operation mode lists: ComboBox7 of the system tab and ComboBox14 of this tab.
 enum class DeviceControl {
-    ComboBox18,
-    Beilv,
-    xishu2,
-    xishu3,
-    xishu4,
-    ComboBox6,
-    ComboBox16,
-    ComboBox17,
-    ComboBox34,
-    Edit1,
-    FAMOUT1,
-    FAMOUT3,
-    FAMOUT5,
-    FAMOUT7,
-    FAMOUT9,
-    ComboBox15,
-    RADCOM1,
-    READADR1,
-    READLG1,
-    RADCOM3,
-    READADR3,
-    READLG3,
-    RADCOM5,
-    READADR5,
-    READLG5,
-    RADCOM7,
-    READADR7,
-    READLG7,
+    Variable1Mode,
+    Variable1Coefficient,
+    Variable2Coefficient,
+    Variable3Coefficient,
+    Variable4Coefficient,
+    SlotEnable,
+    MasterRole,
+    MeterType,
+    PreambleLength,
+    BufferClearTime,
+    LoopCurrentFormat,
+    Variable1Format,
+    Variable2Format,
+    Variable3Format,
+    Variable4Format,
+    AddressBits,
+    Variable1ReadCommand,
+    Variable1StartAddress,
+    Variable1Length,
+    Variable2ReadCommand,
+    Variable2StartAddress,
+    Variable2Length,
+    Variable3ReadCommand,
+    Variable3StartAddress,
+    Variable3Length,
+    Variable4ReadCommand,
+    Variable4StartAddress,
+    Variable4Length,
     OperationMode,
-    ComboBox28,
-    Edit4,
-    ComboBox29,
-    Edit5,
+    ReadCommand1Enable,
+    ReadCommand1Bytes,
+    ReadCommand2Enable,
+    ReadCommand2Bytes,
 };
 
+// The object name of the control that shows `control`.
 std::string_view controlName(DeviceControl control);
 
 // One thing the reply does to the window, in the order the module's parse does it.
@@ -59,7 +60,7 @@ struct ReplyStep {
         Error,       // a reply character was not a number: show `text` and stop here
     };
     Kind kind = Kind::Select;
-    DeviceControl control = DeviceControl::ComboBox18;
+    DeviceControl control = DeviceControl::Variable1Mode;
     int index = 0;
     std::string text;
 };

@@ -35,11 +35,11 @@ DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
     ui_->ComboBox16->setCurrentIndex(-1);
     ui_->ComboBox16->setEditText(QString::fromLatin1(kRoleStartText));
 
-    targets_.list(DeviceControl::ComboBox6, ui_->ComboBox6)
-        .list(DeviceControl::ComboBox16, ui_->ComboBox16)
-        .list(DeviceControl::ComboBox17, ui_->ComboBox17)
-        .list(DeviceControl::ComboBox34, ui_->ComboBox34)
-        .field(DeviceControl::Edit1, ui_->Edit1);
+    targets_.list(DeviceControl::SlotEnable, ui_->ComboBox6)
+        .list(DeviceControl::MasterRole, ui_->ComboBox16)
+        .list(DeviceControl::MeterType, ui_->ComboBox17)
+        .list(DeviceControl::PreambleLength, ui_->ComboBox34)
+        .field(DeviceControl::BufferClearTime, ui_->Edit1);
 
     connect(ui_->Button10, &QPushButton::clicked, this, &DeviceSlotGroup::Button10Click);
     connect(ui_->ComboBox41, &QComboBox::activated, this, &DeviceSlotGroup::deviceChosen);

@@ -15,9 +15,9 @@ namespace kt730::modbusmap {
 OtherCoefficientsGroup::OtherCoefficientsGroup(Engine& engine, QWidget* parent)
     : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::OtherCoefficientsGroup>()) {
     ui_->setupUi(this);
-    targets_.field(DeviceControl::xishu2, ui_->xishu2)
-        .field(DeviceControl::xishu3, ui_->xishu3)
-        .field(DeviceControl::xishu4, ui_->xishu4);
+    targets_.field(DeviceControl::Variable2Coefficient, ui_->xishu2)
+        .field(DeviceControl::Variable3Coefficient, ui_->xishu3)
+        .field(DeviceControl::Variable4Coefficient, ui_->xishu4);
     connect(ui_->Button19, &QPushButton::clicked, this, &OtherCoefficientsGroup::Button19Click);
 }
 

@@ -24,19 +24,19 @@ ParseFormatGroup::ParseFormatGroup(Engine& engine, std::function<int()> device, 
     // The rows start blank until the parameter query fills them; the address bits keep "8".
     clearRows(false);
     using C = DeviceControl;
-    targets_.list(C::ComboBox15, ui_->ComboBox15)
-        .list(C::RADCOM1, ui_->RADCOM1)
-        .field(C::READADR1, ui_->READADR1)
-        .list(C::READLG1, ui_->READLG1)
-        .list(C::RADCOM3, ui_->RADCOM3)
-        .field(C::READADR3, ui_->READADR3)
-        .list(C::READLG3, ui_->READLG3)
-        .list(C::RADCOM5, ui_->RADCOM5)
-        .field(C::READADR5, ui_->READADR5)
-        .list(C::READLG5, ui_->READLG5)
-        .list(C::RADCOM7, ui_->RADCOM7)
-        .field(C::READADR7, ui_->READADR7)
-        .list(C::READLG7, ui_->READLG7);
+    targets_.list(C::AddressBits, ui_->ComboBox15)
+        .list(C::Variable1ReadCommand, ui_->RADCOM1)
+        .field(C::Variable1StartAddress, ui_->READADR1)
+        .list(C::Variable1Length, ui_->READLG1)
+        .list(C::Variable2ReadCommand, ui_->RADCOM3)
+        .field(C::Variable2StartAddress, ui_->READADR3)
+        .list(C::Variable2Length, ui_->READLG3)
+        .list(C::Variable3ReadCommand, ui_->RADCOM5)
+        .field(C::Variable3StartAddress, ui_->READADR5)
+        .list(C::Variable3Length, ui_->READLG5)
+        .list(C::Variable4ReadCommand, ui_->RADCOM7)
+        .field(C::Variable4StartAddress, ui_->READADR7)
+        .list(C::Variable4Length, ui_->READLG7);
     connect(ui_->Button12, &QPushButton::clicked, this, &ParseFormatGroup::Button12Click);
 }
 

@@ -20,11 +20,11 @@ RegisterMapRow::RegisterMapRow(Engine& engine, std::function<int()> device, QWid
     ui_->setupUi(this);
     // The formats start blank: the parameter query fills them from the module.
     clearFormats();
-    targets_.list(DeviceControl::FAMOUT1, ui_->FAMOUT1)
-        .list(DeviceControl::FAMOUT3, ui_->FAMOUT3)
-        .list(DeviceControl::FAMOUT5, ui_->FAMOUT5)
-        .list(DeviceControl::FAMOUT7, ui_->FAMOUT7)
-        .list(DeviceControl::FAMOUT9, ui_->FAMOUT9);
+    targets_.list(DeviceControl::LoopCurrentFormat, ui_->FAMOUT1)
+        .list(DeviceControl::Variable1Format, ui_->FAMOUT3)
+        .list(DeviceControl::Variable2Format, ui_->FAMOUT5)
+        .list(DeviceControl::Variable3Format, ui_->FAMOUT7)
+        .list(DeviceControl::Variable4Format, ui_->FAMOUT9);
     connect(ui_->Button21, &QPushButton::clicked, this, &RegisterMapRow::Button21Click);
 }
 

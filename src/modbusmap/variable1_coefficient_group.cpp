@@ -23,8 +23,8 @@ Variable1CoefficientGroup::Variable1CoefficientGroup(Engine& engine, QWidget* pa
     ui_->setupUi(this);
     ui_->ComboBox18->setCurrentIndex(-1);
     ui_->ComboBox18->setEditText(QString::fromLatin1(kModeStartText));
-    targets_.list(DeviceControl::ComboBox18, ui_->ComboBox18)
-        .field(DeviceControl::Beilv, ui_->Beilv);
+    targets_.list(DeviceControl::Variable1Mode, ui_->ComboBox18)
+        .field(DeviceControl::Variable1Coefficient, ui_->Beilv);
     connect(ui_->Button2, &QPushButton::clicked, this, &Variable1CoefficientGroup::Button2Click);
 }
 
