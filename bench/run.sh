@@ -30,3 +30,5 @@ echo "== session log ($log_entries entries of 2048 bytes)"
 "$build/bench/link_bench" log "$log_entries" 2>/dev/null
 echo "== module client, $client_rounds exchanges of each kind against the simulator"
 "$build/bench/client_bench" "$client_rounds"
+echo "== finding: a full line-settings sweep and a 0-15 HART scan against the simulator"
+bench/find_bench.sh "$build"
