@@ -80,11 +80,12 @@ std::uint8_t HartTab::masterBit() const {
 }
 
 std::array<std::uint8_t, 6> HartTab::longFrameHead() const {
-    const auto work = engine_.keptBytes();
-    return {
-        hart::kLongRequestDelimiter, static_cast<std::uint8_t>(masterBit() | hartManufacturerId_),
-        work[kDeviceTypeByte],       work[kDeviceIdByte],
-        work[kDeviceIdByte + 1],     work[kDeviceIdByte + 2]};
+    return {hart::kLongRequestDelimiter,
+            static_cast<std::uint8_t>(masterBit() | identity_.manufacturerId),
+            identity_.deviceType,
+            identity_.deviceId[0],
+            identity_.deviceId[1],
+            identity_.deviceId[2]};
 }
 
 CommandBuffer HartTab::buildFrame(std::span<const std::uint8_t> body) const {
@@ -126,7 +127,7 @@ void HartTab::Button7Click() {
                                                   static_cast<std::uint8_t>(masterBit() + address),
                                                   kIdentifyCommand, 0};
         const CommandBuffer frame = buildFrame(body);
-        engine_.keptBytes()[kPollAddressByte] = static_cast<std::uint8_t>(address);
+        identity_.pollAddress = static_cast<std::uint8_t>(address);
         engine_.sendHartFrame(frame.bytes(), kIdentify);
     });
 }
@@ -162,7 +163,7 @@ void HartTab::Button16Click() {
 void HartTab::parseIdentification(const Reply& reply) {
     const auto area = reply.area;
     const std::size_t replyLength = reply.text.size();
-    engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
+    identity_.replyLength = replyLength;
     const auto m = hart::findHartReply(area, replyLength, hart::kShortReplyDelimiter);
     // A reply starts within the 255 bytes of the reply text, so its fields lie inside the receive
     // area; the bound is checked all the same.
@@ -174,22 +175,21 @@ void HartTab::parseIdentification(const Reply& reply) {
         return;
     }
 
-    const auto work = engine_.keptBytes();
-    hartManufacturerId_ = area[*m + hart::kIdManufacturer];
-    ui_->Edit28->setText(QString::number(hartManufacturerId_));
-    work[kDeviceTypeByte] = area[*m + hart::kIdDeviceType];
-    ui_->Edit29->setText(QString::number(work[kDeviceTypeByte]));
+    identity_.manufacturerId = area[*m + hart::kIdManufacturer];
+    ui_->Edit28->setText(QString::number(identity_.manufacturerId));
+    identity_.deviceType = area[*m + hart::kIdDeviceType];
+    ui_->Edit29->setText(QString::number(identity_.deviceType));
     ui_->Edit31->setText(QString::number(area[*m + hart::kIdPreambles]));
 
     // The new-address list follows the polling address that the request used; an address past
     // its items leaves it with no selection.
-    const int polled = work[kPollAddressByte];
+    const int polled = identity_.pollAddress;
     ui_->ComboBox27->setCurrentIndex(polled < ui_->ComboBox27->count() ? polled : -1);
 
     std::uint32_t deviceId = 0;
     for (std::size_t k = 0; k < 3; ++k) {
-        work[kDeviceIdByte + k] = area[*m + hart::kIdDeviceId + k];
-        deviceId = deviceId * 256 + work[kDeviceIdByte + k];
+        identity_.deviceId[k] = area[*m + hart::kIdDeviceId + k];
+        deviceId = deviceId * 256 + identity_.deviceId[k];
     }
     ui_->Edit32->setText(QString::number(deviceId));
 }
@@ -197,7 +197,7 @@ void HartTab::parseIdentification(const Reply& reply) {
 void HartTab::parseVariables(const Reply& reply) {
     const auto area = reply.area;
     const std::size_t replyLength = reply.text.size();
-    engine_.setReplyLength(static_cast<std::int32_t>(replyLength));
+    identity_.replyLength = replyLength;
     const auto m = hart::findHartReply(area, replyLength, hart::kLongReplyDelimiter);
     // As for the identification, the last variable byte cannot pass the receive area.
     if (!m || *m + hart::kDvLastByte >= area.size()) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "hart/hart_identity.h"
 #include "link/command_buffer.h"
 #include "link/engine.h"
 #include "tabkit/tab_info.h"
@@ -36,9 +37,9 @@ class HartTab : public QWidget {
     HartTab(Engine& engine, QWidget* parent = nullptr);
     ~HartTab() override;
 
-    // The manufacturer identification code of the last identification reply; the rest of the
-    // instrument's identity lives in the engine's work buffer, bytes 0..7.
-    std::uint8_t hartManufacturerId() const { return hartManufacturerId_; }
+    // The instrument as the last identification left it; the long frames address it.
+    const hart::InstrumentIdentity& identity() const { return identity_; }
+    std::uint8_t hartManufacturerId() const { return identity_.manufacturerId; }
 
     void Button20Click();  // Send: the manual frame body typed in Edit10
     void Button7Click();   // HART Device Parameter Query: command 0
@@ -52,11 +53,6 @@ class HartTab : public QWidget {
     void hartAddressChosen(int index);
 
   private:
-    // The work buffer bytes that keep the instrument's identity between exchanges.
-    static constexpr std::size_t kDeviceIdByte = 0;  // three bytes, most significant first
-    static constexpr std::size_t kDeviceTypeByte = 6;
-    static constexpr std::size_t kPollAddressByte = 7;  // address of the last identification
-
     void parseIdentification(const Reply& reply);  // reply to command 0, request code 100
     void parseVariables(const Reply& reply);       // reply to command 3, request code 103
 
@@ -69,7 +65,7 @@ class HartTab : public QWidget {
 
     Engine& engine_;
     std::unique_ptr<Ui::HartTab> ui_;
-    std::uint8_t hartManufacturerId_ = 0;
+    hart::InstrumentIdentity identity_;
 };
 
 }  // namespace kt730

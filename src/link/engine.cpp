@@ -38,10 +38,6 @@ Reply Engine::lastReply() const {
     return {replyText_, area.first(storedLength_), area};
 }
 
-std::span<std::uint8_t, 8> Engine::keptBytes() {
-    return std::span<std::uint8_t, kWorkBufferSize>(work_).first<8>();
-}
-
 void Engine::registerRequest(RequestCode code, ReplyRoute route) {
     if (code == RequestCode::None) {
         throw std::logic_error("request code 0 means nothing pending and cannot be registered");

@@ -65,7 +65,6 @@ class Engine {
     // --- State, read-only.
     RequestCode requestCode() const { return requestCode_; }
     TimeoutKind timeoutKind() const { return timeoutKind_; }
-    std::int32_t replyLength() const { return replyLength_; }
     bool portOpen() const { return portOpen_; }
     // The last block as the receive step stored it, as a parse is given it.
     Reply lastReply() const;
@@ -73,9 +72,9 @@ class Engine {
     const ModuleTimer& timer3() const { return timer3_; }
     const ModuleTimer& timer4() const { return timer4_; }
 
-    // --- The shared buffer: bytes 0..7 keep HART values between exchanges, then the send area
-    // (which holds the last command sent, from its first byte), then the receive area.
-    std::span<std::uint8_t, 8> keptBytes();
+    // --- The work buffer: bytes 0..7 (the module keeps the HART instrument's identity there; the
+    // engine leaves them alone), then the send area (which holds the last command sent, from its
+    // first byte), then the receive area.
     std::span<const std::uint8_t, kSendAreaSize> sendArea() const;
     std::span<const std::uint8_t, kWorkBufferSize> workBuffer() const { return work_; }
 
@@ -114,8 +113,6 @@ class Engine {
     // time-out, and no parse or automatic close is left to run. A block that had already arrived
     // is still shown when its receive wait ends, as text, like a reply nothing waits for.
     void abandonRequest();
-    // The HART reply scan records the length it searched.
-    void setReplyLength(std::int32_t length) { replyLength_ = length; }
     // Set by the window while the port stands opened by its Open button; the engine never reads
     // it, a tab may.
     void setPortOpen(bool open) { portOpen_ = open; }
@@ -151,7 +148,6 @@ class Engine {
     std::array<std::uint8_t, kWorkBufferSize> work_{};
     std::string replyText_;
     std::size_t storedLength_ = 0;  // of the last block, in the receive area
-    std::int32_t replyLength_ = 0;
     RequestCode requestCode_ = RequestCode::None;
     TimeoutKind timeoutKind_ = TimeoutKind::None;
     bool portOpen_ = false;

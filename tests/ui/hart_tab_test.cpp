@@ -87,6 +87,19 @@ class HartTabTest : public QObject {
         f.click("Button7");
         f.reply(kIdentification);
     }
+    // The instrument's identity as the module keeps it in bytes 0..7 of its work buffer: device
+    // ID, three unused bytes, device type, polling address.
+    static std::string identityBytes(WindowFixture& f) {
+        const hart::InstrumentIdentity& id = f.window.findChild<HartTab*>()->identity();
+        return {static_cast<char>(id.deviceId[0]),
+                static_cast<char>(id.deviceId[1]),
+                static_cast<char>(id.deviceId[2]),
+                0,
+                0,
+                0,
+                static_cast<char>(id.deviceType),
+                static_cast<char>(id.pollAddress)};
+    }
     static std::string sendArea(WindowFixture& f) {
         const auto area = f.window.engine().sendArea();
         return std::string(area.begin(), area.end());
@@ -271,7 +284,7 @@ class HartTabTest : public QObject {
         WindowFixture f;
         f.combo("ComboBox30")->setCurrentIndex(address);
         f.click("Button7");
-        QCOMPARE(int{f.window.engine().workBuffer()[7]}, stored);
+        QCOMPARE(int{f.window.findChild<HartTab*>()->identity().pollAddress}, stored);
     }
 
     // The settings of the manual body and the preamble that are refused: a clear message, and
@@ -376,7 +389,8 @@ class HartTabTest : public QObject {
         QCOMPARE(f.sendBuffer(), QString());
         QCOMPARE(int(engine.requestCode()), 202);
         QVERIFY(!engine.timer3().isEnabled());
-        QCOMPARE(int{engine.workBuffer()[7]}, 0);  // the identification stored no address
+        QCOMPARE(int{f.window.findChild<HartTab*>()->identity().pollAddress},
+                 0);  // the identification stored no address
     }
 
     void largestPreambleFillsTheSendArea() {
@@ -464,10 +478,9 @@ class HartTabTest : public QObject {
         }
         QCOMPARE(f.combo("ComboBox27")->currentIndex(), newAddress);
         if (newAddress < 0) QCOMPARE(f.combo("ComboBox27")->currentText(), QString());
-        const auto& work = f.window.engine().workBuffer();
-        QCOMPARE(shownPairs(std::string(work.begin(), work.begin() + 8)), shownPairs(identity));
+        QCOMPARE(shownPairs(identityBytes(f)), shownPairs(identity));
         QCOMPARE(int(f.window.engine().requestCode()), 0);
-        QCOMPARE(int(f.window.engine().replyLength()), static_cast<std::int32_t>(reply.size()));
+        QCOMPARE(f.window.findChild<HartTab*>()->identity().replyLength, reply.size());
         QCOMPARE(shown(f), QStringList());
     }
 
@@ -483,8 +496,7 @@ class HartTabTest : public QObject {
         f.reply("ERROR#");
         QCOMPARE(f.edit("Edit28")->text(), QString());
         QCOMPARE(f.combo("ComboBox27")->currentIndex(), 2);
-        const auto& work = f.window.engine().workBuffer();
-        QCOMPARE(shownPairs(std::string(work.begin(), work.begin() + 7)),
+        QCOMPARE(shownPairs(identityBytes(f).substr(0, 7)),
                  shownPairs(bytes("01 02 03 00 00 00 06")));
         // The long frame still carries the manufacturer of the earlier reply.
         f.click("Button16");

@@ -266,7 +266,6 @@ TEST_F(EngineTest, LongBlocksAreCutToTheReceiveAreaAndTheReplyText) {
         std::vector<std::uint8_t> block(size);
         for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i);
         engine.sendText("Q", RequestCode{100}, TimeoutKind{3});
-        engine.keptBytes()[0] = 0x11;  // the HART store before the send area stays untouched
         port.deliver(block);
         clock.advance(300ms);
         const auto area = engine.lastReply().area;
@@ -278,7 +277,8 @@ TEST_F(EngineTest, LongBlocksAreCutToTheReceiveAreaAndTheReplyText) {
         EXPECT_EQ(memo10.size(), 255u * 3);
         EXPECT_EQ(memo10.substr(0, 9), "00 01 02 ");
         EXPECT_EQ(memo10.substr(254 * 3), "FE ");
-        EXPECT_EQ(engine.workBuffer()[0], 0x11);
+        // The send area before the receive area stays untouched.
+        EXPECT_EQ(engine.workBuffer()[Engine::kSendAreaOffset], 'Q');
         clock.advance(300ms);
     }
 }
