@@ -7,6 +7,7 @@
 #include "app/keyboard.h"
 #include "app/list_rules.h"
 #include "app/screen_fit.h"
+#include "config/module_menu_dialog.h"
 #include "hart/hart_tab.h"
 #include "link/guard.h"
 #include "link/port_problem.h"
@@ -38,6 +39,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     wireAcrossTabs();
     addSessionViews();
     addJobRunner(clock);
+    addModuleMenu(mainQueries);
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
     systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });
@@ -167,6 +169,33 @@ void Form1::addJobRunner(Clock& clock) {
 }
 
 JobHost& Form1::jobs() { return *jobRunner_; }
+
+// The Module menu at the tabs' top right corner: a module's whole configuration saved to a file,
+// restored from one or compared with one, each as a job on the runner.
+void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries) {
+    auto* menu = new config::ModuleMenu(config::ModuleWindow{
+        *jobRunner_,
+        engine_.messages(),
+        engine_.observers(),
+        [this] {
+            PortSettings line;
+            try {  // the lists as they are now; the baud rate as the port was opened
+                line = systemTab_->portChoice().settings;
+            } catch (const std::exception&) {
+            }
+            line.baudRate = openBaudRate_;
+            return line;
+        },
+        [this] { setClosed(); },
+        [this, mainQueries] {
+            for (const MainQuery& query : mainQueries) {
+                if (query.page == ui_->PageControl1->currentWidget()) pressIfEnabled(query.button);
+            }
+        },
+    });
+    ui_->PageControl1->setCornerWidget(menu, Qt::TopRightCorner);
+    connect(jobRunner_, &JobRunner::jobEnded, menu, &config::ModuleMenu::jobEnded);
+}
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (!jobRunner_->jobRunning()) {

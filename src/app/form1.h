@@ -71,6 +71,7 @@ class Form1 : public QWidget {
     void wireAcrossTabs();
     void addSessionViews();
     void addJobRunner(Clock& clock);
+    void addModuleMenu(const std::vector<MainQuery>& mainQueries);
     void FormCreate();
     void setClosed(CloseCause cause = CloseCause::Button);
     void portDisconnected(const std::string& reason);
