@@ -1,0 +1,361 @@
+// The Module menu: a module's whole configuration saved to a file, restored from one and compared
+// with one, each read and write a job on the window's runner.
+#include <QAction>
+#include <QCheckBox>
+#include <QDate>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "config/configuration_diff.h"
+#include "config/configuration_file.h"
+#include "config/differences_dialog.h"
+#include "config/module_menu_dialog.h"
+#include "support/window_fixture.h"
+
+using kt730::config::Configuration;
+using kt730::config::DifferencesDialog;
+using kt730::config::ModuleMenu;
+using kt730::testing::WindowFixture;
+
+namespace {
+
+// A device slot's reply as the module gives it at its factory settings: slot 0 is on.
+std::string slotReply(int slot) {
+    const std::string n = std::to_string(slot);
+    return "QQ" + n + ":FMW:0,0.001;FMU:1.000,1.000,1.000;HART" + n + ":" +
+           (slot == 0 ? "1" : "0") + ",1,01,5,060;DFO" + n + ":00000;ZDY" + n +
+           ":8,0000,0000,0000,0000;MD:0;CAMD" + n + "1:0<00,;CAMD" + n + "2:0<00,";
+}
+
+const std::string kSystemReply =
+    "QX:BA1:30,BA2:30,MD:0,ADR:001,XY1:3,XY2:3,JTM:050,AADR:00000,00000,SN:00000000,JZ:001";
+
+// The module's answers to the fourteen queries of a whole read, at its factory settings.
+std::map<std::string, std::string> factoryReplies() {
+    std::map<std::string, std::string> replies = {
+        {"QQQ#QV#", "QV:KT730-T-B-2,V1.00"},
+        {"QQQ#QX#", kSystemReply},
+        {"QQQ#QX2#", "QX2:IA01:1,00800,04000;IB01:0,00800,04000"},
+    };
+    for (int slot = 0; slot < 5; ++slot) {
+        replies["QQQ#QQ" + std::to_string(slot) + "#"] = slotReply(slot);
+    }
+    for (int row = 1; row <= 6; ++row) {
+        replies["QQQ#RCAD0" + std::to_string(row) + "#"] = "RCAD" + std::to_string(row) + ":0<00,";
+    }
+    return replies;
+}
+
+// The same settings as a configuration, worked out from the replies above.
+Configuration factory() {
+    Configuration c;
+    c.devices[0].enabled = true;
+    c.outputs[0].channel = 1;
+    return c;
+}
+
+struct Session : WindowFixture {
+    Session() {
+        click("Button1");  // Open
+        window.show();
+        menu()->today = [] { return QDate(2026, 12, 13); };
+        menu()->askSaveFile = [this](QWidget*, const QString& suggested) {
+            suggestedName = suggested;
+            return saveTo;
+        };
+        menu()->askOpenFile = [this](QWidget*, const QString&) { return openFrom; };
+    }
+
+    ModuleMenu* menu() { return get<ModuleMenu>("moduleMenu"); }
+    void choose(const char* action) {
+        QAction* a = menu()->findChild<QAction*>(QString::fromLatin1(action));
+        if (a == nullptr) qFatal("no action named %s", action);
+        a->trigger();
+    }
+    // The dialog showing now (a closed one goes once the event loop turns).
+    DifferencesDialog* dialog() {
+        for (auto* d : window.findChildren<DifferencesDialog*>()) {
+            if (d->isVisible()) return d;
+        }
+        return nullptr;
+    }
+    QString fileOf(const Configuration& c, const char* name = "file.json") {
+        return fileWith(kt730::config::toJson(c), name);
+    }
+    QString fileWith(const std::string& text, const char* name = "file.json") {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    }
+
+    // Answers each command as the module does, until nothing more is written: a query from the
+    // table, a set command with "OK", after which the queries it changes answer anew.
+    void answer() {
+        while (answered < port.writes.size()) {
+            const auto& bytes = port.writes[answered++];
+            const std::string command(bytes.begin(), bytes.end());
+            if (command.starts_with("QQS#") || command.starts_with("KVRTNB#")) {
+                if (const auto set = onSet.find(command); set != onSet.end()) {
+                    replies[set->second.first] = set->second.second;
+                }
+                port.deliver("OK");
+            } else if (const auto reply = replies.find(command); reply != replies.end()) {
+                port.deliver(reply->second);
+            } else {
+                unexpected.push_back(command);
+            }
+            advance(50);
+        }
+        advance(1);
+    }
+    std::vector<std::string> setCommands() const {
+        std::vector<std::string> out;
+        for (const auto& w : port.writes) {
+            std::string text(w.begin(), w.end());
+            if (!text.starts_with("QQQ#")) out.push_back(text);
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString saveTo;
+    QString openFrom;
+    QString suggestedName;
+    std::map<std::string, std::string> replies = factoryReplies();
+    std::map<std::string, std::pair<std::string, std::string>> onSet;
+    std::size_t answered = 0;
+    std::vector<std::string> unexpected;
+};
+
+// The Setting column of the dialog's table.
+QStringList settingsShown(DifferencesDialog& dialog) {
+    auto* table = dialog.findChild<QTableWidget*>("differenceTable");
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row) out << table->item(row, 1)->text();
+    return out;
+}
+
+QStringList rowOf(DifferencesDialog& dialog, const QString& setting) {
+    auto* table = dialog.findChild<QTableWidget*>("differenceTable");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 1)->text() != setting) continue;
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c) cells << table->item(row, c)->text();
+        return cells;
+    }
+    return {};
+}
+
+}  // namespace
+
+class ModuleMenuTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void saveWritesAFileThatReadsBack() {
+        Session s;
+        s.saveTo = s.dir.filePath("module.json");
+        s.choose("saveConfiguration");
+        QVERIFY(!s.menu()->isEnabled());  // while its job runs
+        s.answer();
+        QVERIFY(s.unexpected.empty());
+        QCOMPARE(s.port.writes.size(), std::size_t{14});
+        QCOMPARE(s.suggestedName, QString("kt730-1-20261213.json"));
+        QVERIFY(s.messages.shown.empty());
+        QVERIFY(s.menu()->isEnabled());
+
+        QFile file(s.saveTo);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const auto reading = kt730::config::fromJson(text.toStdString());
+        QVERIFY(reading.errors.empty());
+        QVERIFY(reading.configuration.has_value());
+        QVERIFY(kt730::config::differences(factory(), *reading.configuration,
+                                           kt730::config::DiffScope::all())
+                    .empty());
+        QCOMPARE(reading.configuration->identification, std::string("QV:KT730-T-B-2,V1.00"));
+        QVERIFY(!reading.configuration->readAt.empty());
+    }
+
+    void saveWhereNoFileCanBeWrittenSaysSo() {
+        Session s;
+        s.saveTo = s.dir.filePath("no-such-folder/module.json");
+        s.choose("saveConfiguration");
+        s.answer();
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(s.messages.shown[0]).contains("cannot write"),
+                 s.messages.shown[0].c_str());
+        QVERIFY(!QFile::exists(s.saveTo));
+    }
+
+    // The rows follow the two boxes; Write to Module sends only the planned set commands, the
+    // module is read back, and the current tab reads what it shows again.
+    void restoreShowsTheDifferencesAndSendsOnlyThem() {
+        Session s;
+        Configuration file = factory();
+        file.system.pollingInterval = 100;
+        file.devices[2].preambles = 7;
+        file.system.slaveAddress = 9;
+        file.outputs[0].calibration4mA = 810;
+        s.openFrom = s.fileOf(file);
+        std::string after = kSystemReply;
+        after.replace(after.find("JTM:050"), 7, "JTM:100");
+        std::string slot2 = slotReply(2);
+        slot2.replace(slot2.find("HART2:0,1,01,5"), 14, "HART2:0,1,01,7");
+        s.onSet = {{"QQS#JTM:100#", {"QQQ#QX#", after}},
+                   {"QQS#HART2:0,1,01,7,060#", {"QQQ#QQ2#", slot2}}};
+
+        s.choose("restoreConfiguration");
+        s.answer();
+        QVERIFY(s.setCommands().empty());  // the dry run only reads
+        DifferencesDialog* dialog = s.dialog();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+
+        const QString polling = "system.meter_polling_interval_ms";
+        const QString preambles = "devices[2].hart.preambles";
+        const QString address = "system.modbus_slave_address";
+        const QString calibration = "calibration.a.at_4_ma";
+        struct Case {
+            bool identity;
+            bool calibration;
+            QStringList rows;
+        };
+        const Case cases[] = {
+            {false, false, {polling, preambles}},
+            {true, false, {address, polling, preambles}},
+            {false, true, {polling, preambles, calibration}},
+            {true, true, {address, polling, preambles, calibration}},
+            {false, false, {polling, preambles}},
+        };
+        for (const Case& c : cases) {
+            dialog->findChild<QCheckBox*>("includeIdentity")->setChecked(c.identity);
+            dialog->findChild<QCheckBox*>("includeCalibration")->setChecked(c.calibration);
+            QStringList shown = settingsShown(*dialog);
+            QStringList want = c.rows;
+            shown.sort();
+            want.sort();
+            QCOMPARE(shown, want);
+        }
+        const QStringList row = rowOf(*dialog, polling);
+        QCOMPARE(row.mid(2), (QStringList{"1000", "2000"}));  // on the module, in the file
+        QCOMPARE(row[0], QString::fromStdString(
+                             kt730::config::sectionName({kt730::config::SectionKind::System, 0})));
+        QCOMPARE(rowOf(*dialog, preambles).mid(2), (QStringList{"5", "7"}));
+
+        dialog->findChild<QPushButton*>("writeConfiguration")->click();
+        s.answer();
+        QVERIFY(s.unexpected.empty());
+        QCOMPARE(s.setCommands(),
+                 (std::vector<std::string>{"QQS#HART2:0,1,01,7,060#", "QQS#JTM:100#"}));
+        QVERIFY2(s.messages.shown.empty(),
+                 s.messages.shown.empty() ? "" : s.messages.shown[0].c_str());
+        // The dry run's read, the write's read, two sets, the read back, and the System
+        // Parameter tab's own query once the line is the tabs' again.
+        QCOMPARE(s.port.writes.size(), std::size_t{14 + 14 + 2 + 14 + 1});
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+    }
+
+    // A restore that moves the line the PC is on ends with the port closed and says where to
+    // open it again; Cancel in the dialog sends nothing.
+    void restoreThatMovesThePcsLineClosesThePort() {
+        Session s;
+        Configuration file = factory();
+        file.system.rs485a.baudCode = 4;  // 19200
+        file.system.rs485a.parityCode = 2;
+        s.openFrom = s.fileOf(file);
+
+        s.choose("restoreConfiguration");
+        s.answer();
+        QVERIFY(s.dialog() != nullptr);
+        s.dialog()->reject();
+        s.answer();
+        QCOMPARE(s.port.writes.size(), std::size_t{14});
+
+        s.choose("restoreConfiguration");
+        s.answer();
+        DifferencesDialog* dialog = s.dialog();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(!dialog->findChild<QPushButton*>("writeConfiguration")->isEnabled());
+        dialog->findChild<QCheckBox*>("includeIdentity")->setChecked(true);
+        dialog->findChild<QPushButton*>("writeConfiguration")->click();
+        s.answer();
+        QCOMPARE(s.setCommands(), std::vector<std::string>{"QQS#BA1:42#"});
+        QVERIFY(!s.port.opened);
+        QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Open"));
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        const QString message = QString::fromStdString(s.messages.shown[0]);
+        QVERIFY2(message.contains("19200 baud, parity Even"), qPrintable(message));
+    }
+
+    void aFileThatCannotBeUsedSendsNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("says");
+        std::string preambles = kt730::config::toJson(factory());
+        std::size_t at = 0;
+        for (int slot = 0; slot <= 2; ++slot) at = preambles.find("\"preambles\": 5", at + 1);
+        preambles.replace(at, 14, "\"preambles\": 12");
+        QTest::newRow("a value out of range")
+            << QString::fromStdString(preambles) << "devices[2].hart.preambles: 12 is not in 4..9";
+        QTest::newRow("not JSON") << "{ \"format\": "
+                                  << "";
+        QTest::newRow("no file") << QString() << "cannot read";
+    }
+    void aFileThatCannotBeUsedSendsNothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, says);
+        for (const char* action : {"restoreConfiguration", "compareWithFile"}) {
+            Session s;
+            s.openFrom =
+                text.isNull() ? s.dir.filePath("missing.json") : s.fileWith(text.toStdString());
+            s.choose(action);
+            s.answer();
+            QVERIFY(s.port.writes.empty());
+            QVERIFY(s.dialog() == nullptr);
+            QCOMPARE(s.messages.shown.size(), std::size_t{1});
+            const QString message = QString::fromStdString(s.messages.shown[0]);
+            QVERIFY2(message.contains(says) && message.contains("Nothing was read from or sent"),
+                     qPrintable(message));
+        }
+    }
+
+    void compareWithAnEqualFileSaysSo() {
+        Session s;
+        s.openFrom = s.fileOf(factory());
+        s.choose("compareWithFile");
+        s.answer();
+        QCOMPARE(s.port.writes.size(), std::size_t{14});
+        QVERIFY(s.dialog() == nullptr);
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        QVERIFY2(
+            QString::fromStdString(s.messages.shown[0]).contains("the same settings as file.json"),
+            s.messages.shown[0].c_str());
+    }
+
+    // A comparison shows the line too, and only closes.
+    void compareShowsEveryComparedSetting() {
+        Session s;
+        Configuration file = factory();
+        file.system.slaveAddress = 9;
+        file.production.serialNumber = 12345678;  // names the unit; not compared
+        s.openFrom = s.fileOf(file);
+        s.choose("compareWithFile");
+        s.answer();
+        DifferencesDialog* dialog = s.dialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(settingsShown(*dialog), QStringList{"system.modbus_slave_address"});
+        QVERIFY(dialog->findChild<QPushButton*>("writeConfiguration") == nullptr);
+        QVERIFY(dialog->findChild<QCheckBox*>() == nullptr);
+        QVERIFY(s.setCommands().empty());
+    }
+};
+
+QTEST_MAIN(ModuleMenuTest)
+#include "module_menu_test.moc"
