@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "link/qt_clock.h"
+#include "link/qt_serial_port.h"
 #include "log/log_entry.h"
 #include "log/log_pane.h"
 #include "log/session_log.h"
-#include "link/qt_clock.h"
-#include "link/qt_serial_port.h"
 #include "support/fake_port.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"

@@ -6,7 +6,7 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgte
           nlohmann-json3-dev)
 # The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
 # (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
-packages+=(clang libclang-rt-14-dev llvm)
+packages+=(clang libclang-rt-14-dev llvm clang-format)
 # scripts/screenshots.sh: xwd, ImageMagick and xdotool on the virtual display.
 packages+=(x11-apps imagemagick xdotool)
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit, window (offscreen), simulator, end-to-end and the soak in
+# Checks the sources' formatting, then builds and runs every test: unit, window (offscreen), simulator, end-to-end and the soak in
 # build/; then each benchmark once in its short mode (bench/run.sh --short: it must run, its
 # figures never fail); then the same tests built with clang's AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/; then each fuzz target for KT730_FUZZ_SECONDS
@@ -7,6 +7,9 @@
 # go to both ctest runs (e.g. -LE soak, -R unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
+# Every C++ source as the project's .clang-format lays it out (scripts/check_format.sh --fix).
+scripts/check_format.sh
 KT730_CMAKE_ARGS="-DKT730_WERROR=ON" scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

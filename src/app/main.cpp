@@ -29,19 +29,17 @@ namespace {
 
 // Every subcommand, in the order the help lists them. Each runs with no display.
 const std::array kSubcommands = {
-    kt730::cli::queryCommand(),
-    kt730::config::readCommand(),
-    kt730::config::writeCommand(),
-    kt730::config::diffCommand(),
-    kt730::find::scanCommand(),
-    kt730::find::hartScanCommand(),
+    kt730::cli::queryCommand(),   kt730::config::readCommand(), kt730::config::writeCommand(),
+    kt730::config::diffCommand(), kt730::find::scanCommand(),   kt730::find::hartScanCommand(),
 };
 
 QString subcommandHelp() {
-    QString text = QStringLiteral("\n\nCommands (each runs without a display; "
-                                  "kt730-config COMMAND --help tells more):");
+    QString text = QStringLiteral(
+        "\n\nCommands (each runs without a display; "
+        "kt730-config COMMAND --help tells more):");
     for (const kt730::cli::Subcommand& command : kSubcommands) {
-        text += QStringLiteral("\n  %1  %2").arg(QLatin1String(command.name), -8)
+        text += QStringLiteral("\n  %1  %2")
+                    .arg(QLatin1String(command.name), -8)
                     .arg(QLatin1String(command.summary));
     }
     return text;

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "link/modbus_crc.h"
 #include "link/int_text.h"
+#include "link/modbus_crc.h"
 #include "link/user_error.h"
 
 namespace kt730 {

@@ -2,8 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -12,10 +10,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QTreeView>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -72,8 +72,8 @@ class VisiblePartDelegate final : public QStyledItemDelegate {
         const bool selected = (item.state & QStyle::State_Selected) != 0;
         painter->save();
         painter->setFont(item.font);
-        painter->setPen(item.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText
-                                                                      : QPalette::Text));
+        painter->setPen(item.palette.color(QPalette::Normal,
+                                           selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRect(textRect.left() + first * charWidth, textRect.top(),
                                 (count + 1) * charWidth, textRect.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -118,8 +118,9 @@ class SessionLogModel final : public QAbstractListModel {
         dropped_ = dropped;
         if (size > rows_) {
             for (int row = rows_; row < size; ++row) {
-                widestChars_ = std::max(
-                    widestChars_, sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
+                widestChars_ =
+                    std::max(widestChars_,
+                             sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
             }
             beginInsertRows({}, rows_, size - 1);
             rows_ = size;
@@ -128,8 +129,9 @@ class SessionLogModel final : public QAbstractListModel {
         if (shift > 0 && rows_ > 0) {
             const int first = std::max(0, rows_ - shift);
             for (int row = first; row < rows_; ++row) {
-                widestChars_ = std::max(
-                    widestChars_, sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
+                widestChars_ =
+                    std::max(widestChars_,
+                             sessionlog::entryTextSize(log_.at(static_cast<std::size_t>(row))));
             }
         }
         return shift;
@@ -162,8 +164,8 @@ class SessionLogModel final : public QAbstractListModel {
   private:
     const sessionlog::SessionLog& log_;
     int rows_ = 0;
-    std::uint64_t dropped_ = 0;     // the log's dropped() when last followed
-    std::size_t widestChars_ = 0;   // the longest line held, in bytes of text
+    std::uint64_t dropped_ = 0;    // the log's dropped() when last followed
+    std::size_t widestChars_ = 0;  // the longest line held, in bytes of text
 };
 
 LogPane::LogPane(sessionlog::SessionLog& log, Messages& messages, QWidget* parent)
@@ -216,9 +218,9 @@ void LogPane::logChanged() {
         if (view->isVisible()) {
             const QModelIndex top = view->indexAt(QPoint(0, 0));
             const QModelIndex bottom = view->indexAt(QPoint(0, view->viewport()->height() - 1));
-            model_->rowsShowOtherEntries(top.isValid() ? top.row() : 0,
-                                         bottom.isValid() ? bottom.row()
-                                                          : model_->rowCount({}) - 1);
+            model_->rowsShowOtherEntries(
+                top.isValid() ? top.row() : 0,
+                bottom.isValid() ? bottom.row() : model_->rowCount({}) - 1);
         }
     }
     if (model_->rowCount({}) != rowsBefore) {

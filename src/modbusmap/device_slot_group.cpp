@@ -71,7 +71,8 @@ void DeviceSlotGroup::selectDevice(int index) { selectItem(ui_->ComboBox41, inde
 int DeviceSlotGroup::meterType() const { return ui_->ComboBox17->currentIndex(); }
 
 void DeviceSlotGroup::clearParameters() {
-    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->ComboBox6, ui_->ComboBox17, ui_->ComboBox16, ui_->ComboBox34}) {
+    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->ComboBox6, ui_->ComboBox17,
+                                                             ui_->ComboBox16, ui_->ComboBox34}) {
         list->setCurrentIndex(-1);
     }
     registerMap_->clearFormats();

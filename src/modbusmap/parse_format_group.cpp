@@ -59,8 +59,9 @@ void ParseFormatGroup::Button12Click() {
 }
 
 void ParseFormatGroup::clearRows(bool addressBits) {
-    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->RADCOM1, ui_->RADCOM3, ui_->RADCOM5, ui_->RADCOM7, ui_->READLG1,
-                            ui_->READLG3, ui_->READLG5, ui_->READLG7}) {
+    for (QComboBox* list : std::initializer_list<QComboBox*>{
+             ui_->RADCOM1, ui_->RADCOM3, ui_->RADCOM5, ui_->RADCOM7, ui_->READLG1, ui_->READLG3,
+             ui_->READLG5, ui_->READLG7}) {
         list->setCurrentIndex(-1);
     }
     for (QLineEdit* field : {ui_->READADR1, ui_->READADR3, ui_->READADR5, ui_->READADR7}) {

@@ -50,7 +50,8 @@ void RegisterMapRow::showRegisters(const std::array<std::string, 5>& registers) 
 }
 
 void RegisterMapRow::clearFormats() {
-    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->FAMOUT1, ui_->FAMOUT3, ui_->FAMOUT5, ui_->FAMOUT7, ui_->FAMOUT9}) {
+    for (QComboBox* list : std::initializer_list<QComboBox*>{
+             ui_->FAMOUT1, ui_->FAMOUT3, ui_->FAMOUT5, ui_->FAMOUT7, ui_->FAMOUT9}) {
         list->setCurrentIndex(-1);
     }
 }

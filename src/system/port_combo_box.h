@@ -1,8 +1,9 @@
 #pragma once
 
-#include "tabkit/editable_list.h"
 #include <functional>
 #include <utility>
+
+#include "tabkit/editable_list.h"
 
 namespace kt730 {
 

@@ -22,8 +22,7 @@ class CliFindTest : public QObject {
         QCOMPARE(scan.out, QString("19200 none\n"));
         QVERIFY(scan.err.contains("24 line settings to try, at most"));
         // The settings given are tried first, and found at once.
-        const HeadlessRun hinted =
-            runHeadless({"scan", "--port", sim.device(), "--baud", "19200"});
+        const HeadlessRun hinted = runHeadless({"scan", "--port", sim.device(), "--baud", "19200"});
         QCOMPARE(hinted.out, QString("19200 none\n"));
         QVERIFY(hinted.err.contains("Trying 19200 none (1 of 24)"));
         QVERIFY(!hinted.err.contains("(2 of 24)"));

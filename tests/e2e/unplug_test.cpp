@@ -15,8 +15,8 @@
 #include "support/live_window.h"
 #include "support/pty_pair.h"
 
-using kt730::testing::kLiveWait;
 using kt730::testing::connectionCheckWorks;
+using kt730::testing::kLiveWait;
 using kt730::testing::LiveWindow;
 using kt730::testing::PtyPair;
 using kt730::testing::writtenTo;

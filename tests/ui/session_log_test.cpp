@@ -4,11 +4,11 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
-#include <QScrollBar>
-#include <QTreeView>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 #include <map>
 #include <set>
@@ -226,8 +226,8 @@ class SessionLogTest : public QObject {
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::keySequence(pane(f)->view(), QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString::fromStdString(kt730::sessionlog::entryText(
-                     f.window.sessionLog().at(1))) + "\n");
+                 QString::fromStdString(kt730::sessionlog::entryText(f.window.sessionLog().at(1))) +
+                     "\n");
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -288,7 +288,9 @@ class SessionLogTest : public QObject {
         QTreeView* view = pane(f)->view();
         QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
         QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-        const auto topLine = [&] { return unstamped(view->indexAt(QPoint(1, 1)).data().toString()); };
+        const auto topLine = [&] {
+            return unstamped(view->indexAt(QPoint(1, 1)).data().toString());
+        };
 
         // At the end, the view follows what comes.
         f.window.sessionRecorder().note("new");

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "link/modbus_crc.h"
 #include "diag/modbus_request.h"
+#include "link/modbus_crc.h"
 #include "link/user_error.h"
 
 namespace kt730 {
