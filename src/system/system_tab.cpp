@@ -14,6 +14,8 @@
 #include "link/int_text.h"
 #include "link/qt_text.h"
 #include "link/reply_fields.h"
+#include "link/user_error.h"
+#include "system/system_reply.h"
 #include "tabkit/fields.h"
 #include "tabkit/set_commands.h"
 #include "ui_system_tab.h"
@@ -44,32 +46,6 @@ constexpr std::string_view kCommandEnd = "#";  // of the factory command
 constexpr std::string_view kProductionPrefix = "KVRTNB#PCBSN:";
 constexpr int kSerialWidth = 8;
 constexpr int kInspectorWidth = 3;
-
-// The connection check reply holds this anywhere.
-constexpr std::string_view kAliveMarker = "QV:";
-
-// The system parameter reply. Each field stands at a fixed distance from its marker's first
-// character; "AADR" carries both base addresses with one separator character between them.
-constexpr std::string_view kSystemReplyMarker = "QX";
-constexpr std::string_view kBaudAMarker = "BA1:";
-constexpr std::string_view kBaudBMarker = "BA2:";
-constexpr std::size_t kBaudAt = 4;
-constexpr std::size_t kParityAt = 5;
-constexpr std::string_view kModeMarker = "MD:";
-constexpr std::size_t kModeAt = 3;
-constexpr std::string_view kSlaveAddressMarker = "ADR:";
-constexpr std::size_t kSlaveAddressAt = 4;
-constexpr std::size_t kSlaveAddressLength = 3;
-constexpr std::string_view kDelayAMarker = "XY1:";
-constexpr std::string_view kDelayBMarker = "XY2:";
-constexpr std::size_t kDelayAt = 4;
-constexpr std::string_view kPollIntervalMarker = "JTM:";
-constexpr std::size_t kPollIntervalAt = 4;
-constexpr std::size_t kPollIntervalLength = 3;
-constexpr std::string_view kBaseAddressMarker = "AADR";
-constexpr std::size_t kBaseAAt = 5;
-constexpr std::size_t kBaseBAt = 11;
-constexpr std::size_t kBaseLength = 5;
 
 }  // namespace
 
@@ -195,8 +171,9 @@ void SystemTab::Button60Click() {
 }
 
 void SystemTab::clearParameters() {
-    for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->ComboBox7, ui_->RS485ADY, ui_->RS485BDY, ui_->ComboBox2,
-                            ui_->ComboBox4, ui_->ComboBox8, ui_->ComboBox9}) {
+    for (QComboBox* list : std::initializer_list<QComboBox*>{
+             ui_->ComboBox7, ui_->RS485ADY, ui_->RS485BDY, ui_->ComboBox2, ui_->ComboBox4,
+             ui_->ComboBox8, ui_->ComboBox9}) {
         list->setCurrentIndex(-1);
     }
     // The Modbus test's copy of the slave address goes blank too, also when this was blank
@@ -210,7 +187,7 @@ void SystemTab::clearParameters() {
 void SystemTab::selectOperationMode(int index) { selectItem(ui_->ComboBox7, index); }
 
 void SystemTab::parseConnectionReply(const Reply& reply) {
-    if (!findMarker(reply.text, kAliveMarker)) return;
+    if (!isAliveReply(reply.text)) return;
     // The module is there: the query and set buttons are usable. Nothing disables them today, so
     // this shows only if a later change does.
     for (QPushButton* button : {ui_->Button24, ui_->Button29, ui_->Button15, ui_->Button27,
@@ -219,42 +196,31 @@ void SystemTab::parseConnectionReply(const Reply& reply) {
     }
 }
 
-void SystemTab::parseSystemReply(const Reply& replyBlock) {
-    // Each field step searches its own marker over the whole reply; a conversion error ends the
-    // parse with the earlier steps kept.
-    const std::string_view reply = replyBlock.text;
-    if (!findMarker(reply, kSystemReplyMarker)) return;
-    if (const auto at = findMarker(reply, kBaudAMarker)) {
-        selectFromDigit(ui_->ComboBox2, reply, *at + kBaudAt);
-        selectFromDigit(ui_->ComboBox4, reply, *at + kParityAt);
+void SystemTab::parseSystemReply(const Reply& reply) {
+    // The fields in the order the module's tool has always shown them; a character that is not a
+    // digit ends the reading there, with the fields before it shown, and its message in the box.
+    const SystemParameters p = decodeSystemReply(reply.text);
+    const auto select = [](QComboBox* list, const std::optional<int>& index) {
+        if (index) selectItem(list, *index);
+    };
+    const auto show = [](QLineEdit* field, const std::optional<std::string>& chars) {
+        if (chars) field->setText(bytesToQString(shownText(*chars)));
+    };
+    select(ui_->ComboBox2, p.baudA);
+    select(ui_->ComboBox4, p.parityA);
+    select(ui_->ComboBox8, p.baudB);
+    select(ui_->ComboBox9, p.parityB);
+    if (p.operatingMode) {
+        selectItem(ui_->ComboBox7, *p.operatingMode);
+        emit operationModeRead(*p.operatingMode);
     }
-    if (const auto at = findMarker(reply, kBaudBMarker)) {
-        selectFromDigit(ui_->ComboBox8, reply, *at + kBaudAt);
-        selectFromDigit(ui_->ComboBox9, reply, *at + kParityAt);
-    }
-    if (const auto at = findMarker(reply, kModeMarker)) {
-        if (const auto mode = replyDigit(reply, *at + kModeAt)) {
-            selectItem(ui_->ComboBox7, *mode);
-            emit operationModeRead(*mode);
-        }
-    }
-    // "ADR:" is also found inside "AADR:" when that stands first.
-    if (const auto at = findMarker(reply, kSlaveAddressMarker)) {
-        setFromChars(ui_->Edit14, reply, *at + kSlaveAddressAt, kSlaveAddressLength);
-    }
-    if (const auto at = findMarker(reply, kDelayAMarker)) {
-        selectFromDigit(ui_->RS485ADY, reply, *at + kDelayAt);
-    }
-    if (const auto at = findMarker(reply, kDelayBMarker)) {
-        selectFromDigit(ui_->RS485BDY, reply, *at + kDelayAt);
-    }
-    if (const auto at = findMarker(reply, kPollIntervalMarker)) {
-        setFromChars(ui_->Edit6, reply, *at + kPollIntervalAt, kPollIntervalLength);
-    }
-    if (const auto at = findMarker(reply, kBaseAddressMarker)) {
-        setFromChars(ui_->ABadr, reply, *at + kBaseAAt, kBaseLength);
-        setFromChars(ui_->BBadr, reply, *at + kBaseBAt, kBaseLength);
-    }
+    show(ui_->Edit14, p.slaveAddress);
+    select(ui_->RS485ADY, p.responseTimeA);
+    select(ui_->RS485BDY, p.responseTimeB);
+    show(ui_->Edit6, p.pollingInterval);
+    show(ui_->ABadr, p.baseAddressA);
+    show(ui_->BBadr, p.baseAddressB);
+    if (!p.error.empty()) throw UserError(p.error);
 }
 
 }  // namespace kt730
