@@ -83,11 +83,8 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
 }
 
 void planMonitoring(Planner& p, int row, const RawCommand& now, const RawCommand& want) {
-    if (now == want) return;
-    const monitor::SetCommand command =
-        monitor::setCommand(row, want.enabled, hexPairs(want.bytes));
-    p.add(command.message.empty(), {SectionKind::Monitoring, 0},
-          std::string(command.bytes.begin(), command.bytes.end()),
+    const std::vector<std::uint8_t> command = monitor::setCommandOf(row, want.enabled, want.bytes);
+    p.add(now != want, {SectionKind::Monitoring, 0}, std::string(command.begin(), command.end()),
           "command string " + std::to_string(row));
 }
 

@@ -1,5 +1,6 @@
 #include "monitor/monitor_commands.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "link/hex_input.h"
@@ -28,11 +29,15 @@ char rowDigit(int row) {
 }  // namespace
 
 SetCommand setCommand(int row, bool enabled, std::string_view typed) {
-    const char digit = rowDigit(row);
     HexInput input = parseHexBytes(typed, kCommandByteLimit);
     if (!input.message.empty()) return {{}, input.message};
+    return {setCommandOf(row, enabled, input.bytes), {}};
+}
 
-    const std::size_t count = input.bytes.size();
+std::vector<std::uint8_t> setCommandOf(int row, bool enabled, std::span<const std::uint8_t> bytes) {
+    const char digit = rowDigit(row);
+    bytes = bytes.first(std::min(bytes.size(), kCommandByteLimit));
+    const std::size_t count = bytes.size();
     std::string header(kSetPrefix);
     header += digit;
     header += kRowEnd;
@@ -42,10 +47,10 @@ SetCommand setCommand(int row, bool enabled, std::string_view typed) {
     header += static_cast<char>('0' + count % 10);
     header += kCountEnd;
 
-    SetCommand command;
-    command.bytes.reserve(kSetHeaderLength + count);
-    command.bytes.assign(header.begin(), header.end());
-    command.bytes.insert(command.bytes.end(), input.bytes.begin(), input.bytes.end());
+    std::vector<std::uint8_t> command;
+    command.reserve(kSetHeaderLength + count);
+    command.assign(header.begin(), header.end());
+    command.insert(command.end(), bytes.begin(), bytes.end());
     return command;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ struct SetCommand {
 // count tells the module where the command ends, so there is no closing "#". `typed` is the row
 // text as hexadecimal pairs (UTF-8), of which at most 14 bytes are taken. `row` is 1..6.
 SetCommand setCommand(int row, bool enabled, std::string_view typed);
+
+// The same from the command bytes themselves (a job's, not typed): at most 14 of them are taken.
+std::vector<std::uint8_t> setCommandOf(int row, bool enabled, std::span<const std::uint8_t> bytes);
 
 // "QQQ#RCAD0" row "#": asks the module for one row's command string.
 std::string queryCommand(int row);
