@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "link/hex_text.h"
 #include "modbusmap/device_commands.h"
 #include "monitor/monitor_commands.h"
 #include "output/output_commands.h"
