@@ -38,6 +38,10 @@ class Job {
     // exchange has ended. A Cancelled result from the client (the runner cancelled it) ends the
     // job as Cancelled, and it submits nothing more.
     virtual void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) = 0;
+    // A job that shares the line (a trend polling at its own interval) leaves the tabs usable: a
+    // request a tab sends goes out after the job's exchange in flight, its reply is the tab's, and
+    // the job's next request waits until the tab's exchange has ended.
+    virtual bool sharesLine() const { return false; }
 };
 
 // A job that is a fixed list of requests, each of which must be answered; `answered` sees each
