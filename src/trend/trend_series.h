@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kt730::trend {
@@ -13,6 +14,13 @@ enum class Source { Hart, Modbus };
 
 // The five values a device slot publishes: the loop current and the four dynamic variables.
 enum class Variable { Current, PV, SV, TV, QV };
+
+inline constexpr int kVariableCount = 5;
+
+// "Current", "PV", "SV", "TV", "QV".
+std::string_view variableName(Variable variable);
+// "HART", "Modbus".
+std::string_view sourceName(Source source);
 
 // One plotted and recorded series.
 struct SeriesInfo {
