@@ -5,6 +5,7 @@ set(uses hart modbusmap diag system)
 # The trend's plot is drawn by QCustomPlot, built for Qt 6 (Debian's libqcustomplot-dev; the
 # choice and its figures are in bench/README.md).
 if(KT730_BUILD_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS PrintSupport)  # the library's config does not find it
   find_package(QCustomPlotQt6 REQUIRED)
   set(widget_links QCustomPlotQt6::QCustomPlotQt6)
 endif()

@@ -1,0 +1,166 @@
+// The trend's plot drawn by QCustomPlot (bench/README.md says why this library).
+#include <qcustomplot.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "trend/trend_plot.h"
+
+namespace kt730::trend {
+
+namespace {
+
+// A click moves the cursor; a press that moves further than this is a drag.
+constexpr int kClickSlack = 3;
+
+class QCustomPlotTrendPlot final : public TrendPlot {
+  public:
+    explicit QCustomPlotTrendPlot(const TrendPlotData& plotted, QWidget* parent)
+        : TrendPlot(plotted, parent), plot_(new QCustomPlot(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(plot_);
+        plot_->setObjectName(QStringLiteral("trendCanvas"));
+        plot_->setNoAntialiasingOnDrag(true);
+        plot_->setPlottingHint(QCP::phCacheLabels, true);
+        plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        // The wheel and a drag move the time axis; a rectangle zooms both.
+        plot_->axisRect()->setRangeZoom(Qt::Horizontal);
+        plot_->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+        auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+        ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss\nyyyy-MM-dd"));
+        plot_->xAxis->setTicker(ticker);
+        plot_->legend->setVisible(true);
+        plot_->legend->setFont(font());
+        plot_->legend->setBrush(QColor(255, 255, 255, 210));
+
+        // The difference marks are drawn over the lines.
+        plot_->addLayer(QStringLiteral("marks"), plot_->layer(QStringLiteral("main")),
+                        QCustomPlot::limAbove);
+        marks_ = plot_->addGraph();
+        marks_->setLayer(QStringLiteral("marks"));
+        marks_->setName(QStringLiteral("Differs beyond the tolerance"));
+        marks_->setLineStyle(QCPGraph::lsNone);
+        marks_->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::red, 2), Qt::NoBrush, 9));
+        marks_->setAdaptiveSampling(false);
+        cursorLine_ = new QCPItemStraightLine(plot_);
+        cursorLine_->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+        cursorLine_->setVisible(false);
+
+        connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this](const QCPRange& r) {
+                    if (!applying_) userMovedTime(r.lower, r.upper);
+                });
+        connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this](const QCPRange& r) {
+                    if (!applying_) userMovedValues(r.lower, r.upper);
+                });
+        connect(
+            plot_->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& rect, QMouseEvent*) {
+                const QRect r = rect.normalized();
+                zoomTo(plot_->xAxis->pixelToCoord(r.left()), plot_->xAxis->pixelToCoord(r.right()),
+                       plot_->yAxis->pixelToCoord(r.bottom()), plot_->yAxis->pixelToCoord(r.top()));
+            });
+        connect(plot_, &QCustomPlot::mousePress, this,
+                [this](QMouseEvent* e) { pressedAt_ = e->pos(); });
+        connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) {
+            if ((e->pos() - pressedAt_).manhattanLength() <= kClickSlack &&
+                plot_->axisRect()->rect().contains(e->pos())) {
+                userClickedAt(plot_->xAxis->pixelToCoord(e->pos().x()));
+            }
+        });
+    }
+
+    void setRectangleZoom(bool on) override {
+        plot_->setSelectionRectMode(on ? QCP::srmCustom : QCP::srmNone);
+    }
+
+    QImage renderImage(QSize size) override {
+        if (size.isEmpty()) size = plot_->size();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        plot_->toPainter(&painter, size.width(), size.height());
+        painter.end();
+        return image;
+    }
+
+  protected:
+    void showSeries(const std::vector<PlotSeriesStyle>& styles) override {
+        while (graphs_.size() > styles.size()) {
+            plot_->removeGraph(graphs_.back());
+            graphs_.pop_back();
+        }
+        while (graphs_.size() < styles.size()) {
+            QCPGraph* g = plot_->addGraph();
+            // The points are thinned already: two per pixel column at most.
+            g->setAdaptiveSampling(false);
+            graphs_.push_back(g);
+        }
+        for (std::size_t s = 0; s < styles.size(); ++s) {
+            graphs_[s]->setName(styles[s].name);
+            // One pixel wide: a wider pen, dashed and smoothed, takes ten times as long to draw.
+            graphs_[s]->setPen(QPen(styles[s].colour, 1, styles[s].line));
+        }
+        // The difference marks come last in the legend.
+        marks_->removeFromLegend();
+        marks_->addToLegend();
+    }
+
+    void showPoints(std::size_t series, const std::vector<PlotPoint>& points) override {
+        if (series >= graphs_.size()) return;
+        fill(*graphs_[series], points);
+    }
+
+    void showMarks(const std::vector<PlotPoint>& marks) override { fill(*marks_, marks); }
+
+    void showRanges(double t0, double t1, double low, double high) override {
+        applying_ = true;
+        plot_->xAxis->setRange(t0, t1);
+        plot_->yAxis->setRange(low, high);
+        applying_ = false;
+    }
+
+    void showCursor(std::optional<double> t) override {
+        cursorLine_->setVisible(t.has_value());
+        if (t) {
+            cursorLine_->point1->setCoords(*t, 0);
+            cursorLine_->point2->setCoords(*t, 1);
+        }
+    }
+
+    void draw() override { plot_->replot(QCustomPlot::rpImmediateRefresh); }
+
+    int plotColumns() const override {
+        const int w = plot_->axisRect()->width();
+        return w > 0 ? w : plot_->width();
+    }
+
+  private:
+    void fill(QCPGraph& graph, const std::vector<PlotPoint>& points) {
+        buffer_.resize(static_cast<qsizetype>(points.size()));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            buffer_[static_cast<qsizetype>(i)] = QCPGraphData(points[i].t, points[i].v);
+        }
+        graph.data()->set(buffer_, true);
+    }
+
+    QCustomPlot* plot_;
+    std::vector<QCPGraph*> graphs_;
+    QCPGraph* marks_;
+    QCPItemStraightLine* cursorLine_;
+    QVector<QCPGraphData> buffer_;
+    QPoint pressedAt_;
+    bool applying_ = false;
+};
+
+}  // namespace
+
+TrendPlot* makeTrendPlot(const TrendPlotData& plotted, QWidget* parent) {
+    return new QCustomPlotTrendPlot(plotted, parent);
+}
+
+}  // namespace kt730::trend
