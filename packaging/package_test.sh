@@ -48,7 +48,9 @@ for name in Section Maintainer Homepage Description; do
 done
 # The libraries must have been found from the binaries, besides Qt's run-time plugins.
 depends=$(field Depends | sed -e 's/ ([^)]*)//g' -e 's/, /\n/g')
-for dependency in libqt6serialport6 libqt6widgets6 libqt6core6 libstdc++6 libc6 qt6-qpa-plugins; do
+# The trend's plot library (QCustomPlot built for Qt 6) comes the same way.
+for dependency in libqt6serialport6 libqt6widgets6 libqt6core6 libstdc++6 libc6 qt6-qpa-plugins \
+                  libqcustomplot2.1-qt6; do
   grep -qxF "$dependency" <<<"$depends" || fail "Depends lacks $dependency"
 done
 

@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libgl-dev libgtest-dev
           xvfb xauth mbpoll procps desktop-file-utils appstream lintian man-db
           nlohmann-json3-dev)
+# The trend's plot: QCustomPlot, which Debian builds for Qt 6 too (libQCustomPlotQt6).
+packages+=(libqcustomplot-dev)
 # The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
 # (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm clang-format)
