@@ -11,7 +11,6 @@ namespace kt730::trend {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";  // RFC 4180 ends every line with CR LF
-constexpr int kSignificantDigits = 9;          // enough to tell any two floats apart
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kSecondsPerMinute = 60;
 constexpr int kMinutesPerHour = 60;
@@ -65,8 +64,8 @@ void appendNumber(std::string& out, double value) {
         // A value the instrument or the module sent as a float: its shortest exact text.
         r = std::to_chars(buffer, buffer + sizeof buffer, narrow);
     } else {
-        r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                          kSignificantDigits);
+        // A whole number of the unsigned formats, which a float cannot hold exactly.
+        r = std::to_chars(buffer, buffer + sizeof buffer, value);
     }
     out.append(buffer, r.ptr);
 }

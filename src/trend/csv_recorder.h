@@ -27,8 +27,9 @@ std::string seriesTitle(const SeriesInfo& series);
 // sources. Ends in CR LF, as every line.
 std::string csvHeader(const std::vector<SeriesInfo>& series);
 
-// One round's line: the time, one value per series ('.' for the decimal point, up to 9
-// significant digits, "NaN", "Inf" and "-Inf" as such; a failed read an empty cell), and, when
+// One round's line: the time, one value per series ('.' for the decimal point, the shortest text
+// that reads back as the same float, or double where a whole number needs it; "NaN", "Inf" and
+// "-Inf" as such; a failed read an empty cell), and, when
 // `withDiffers`, the variables whose sources differ, blank-separated ("PV TV"; empty when none).
 std::string csvRow(const Round& round, const std::vector<SeriesInfo>& series, bool withDiffers,
                    int offsetSeconds);
