@@ -29,7 +29,8 @@ JobRunner::JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pag
       pages_(pages),
       portOpen_(std::move(portOpen)),
       baudRate_(std::move(baudRate)),
-      endTimer_(clock.createTimer([this] { finish(); })) {
+      endTimer_(clock.createTimer([this] { finish(); })),
+      turnTimer_(clock.createTimer([this] { engineTurnCheck(); })) {
     setObjectName(QStringLiteral("jobBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -51,6 +52,7 @@ JobRunner::JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pag
 
 JobRunner::~JobRunner() {
     // The window is going: nothing more is sent, and the engine's gate opens again.
+    engine_.setLineGate({});
     client_.reset();
     job_.reset();
     gate_.setHeld(false);
@@ -81,7 +83,11 @@ bool JobRunner::startJob(std::unique_ptr<Job> job) {
         return false;
     }
     job_ = std::move(job);
-    holdLine(title);
+    if (job_->sharesLine()) {
+        shareLine(title);
+    } else {
+        holdLine(title);
+    }
     engine_.observers().eventNoted("job started: " + job_->title());
     job_->start(
         *client_,
@@ -110,6 +116,61 @@ void JobRunner::holdLine(const QString& title) {
         button->setEnabled(false);
         button->setToolTip(why);
     }
+    showBar(title);
+}
+
+void JobRunner::shareLine(const QString& title) {
+    // The tabs keep the line's use: what they await stays theirs, and each of their sends waits
+    // for the job's exchange in flight.
+    sharing_ = true;
+    client_ =
+        std::make_unique<ModuleClient>(clock_, gate_.inner(), &engine_.observers(), baudRate_());
+    engine_.setLineGate([this](Engine::SendStep step) { engineWants(std::move(step)); });
+    if (engine_.exchangeOpen()) {
+        // A tab's request was already on the line: the job waits until it has ended.
+        turnAsked_ = true;
+        client_->lendLine([this] {
+            turnAsked_ = false;
+            engineTurn_ = true;
+            lastEngineWrite_ = clock_.now();
+            turnTimer_->start(kEngineTurnCheck);
+        });
+    }
+    showBar(title);
+}
+
+void JobRunner::engineWants(Engine::SendStep step) {
+    if (engineTurn_) {
+        step();
+        lastEngineWrite_ = clock_.now();
+        return;
+    }
+    waitingSteps_.push_back(std::move(step));
+    if (turnAsked_) return;
+    turnAsked_ = true;
+    client_->lendLine([this] {
+        turnAsked_ = false;
+        engineTurn_ = true;
+        std::vector<Engine::SendStep> steps;
+        steps.swap(waitingSteps_);
+        for (Engine::SendStep& s : steps) s();
+        lastEngineWrite_ = clock_.now();
+        turnTimer_->start(kEngineTurnCheck);
+    });
+}
+
+void JobRunner::engineTurnCheck() {
+    turnTimer_->stop();
+    if (!engineTurn_ || !client_) return;
+    if (engine_.exchangeOpen() || clock_.now() - lastEngineWrite_ < kEngineTurnAtLeast) {
+        turnTimer_->start(kEngineTurnCheck);
+        return;
+    }
+    engineTurn_ = false;
+    client_->takeLineBack();
+}
+
+void JobRunner::showBar(const QString& title) {
     text_->setText(title);
     bar_->setRange(0, 0);
     cancel_->setEnabled(true);
@@ -155,10 +216,21 @@ void JobRunner::finish() {
 }
 
 void JobRunner::giveLineBack() {
+    const bool shared = sharing_;
+    engine_.setLineGate({});
+    turnTimer_->stop();
     client_.reset();  // the port's bytes go back to the engine's block handler
     job_.reset();
     gate_.setHeld(false);
-    engine_.abandonRequest();
+    sharing_ = false;
+    engineTurn_ = false;
+    turnAsked_ = false;
+    // A tab's send that still waited for the job's exchange goes out now.
+    std::vector<Engine::SendStep> steps;
+    steps.swap(waitingSteps_);
+    for (Engine::SendStep& step : steps) step();
+    // On a held line the tabs awaited nothing; a shared line's request of a tab stays the tab's.
+    if (!shared) engine_.abandonRequest();
     for (const Disabled& d : disabled_) {
         if (!d.button) continue;
         d.button->setToolTip(d.toolTip);

@@ -47,11 +47,24 @@ class JobRunner : public QWidget, public JobHost {
 
     QPushButton* cancelButton() const { return cancel_; }
 
+    // How long the engine keeps a shared line after its last write, at least: the module's
+    // longest response time and the block cutter's quiet time, so that an answer the engine awaits
+    // no time-out for (a factory command's) still reaches the engine.
+    static constexpr Millis kEngineTurnAtLeast{600};
+    // How often the runner looks whether the engine's exchange on a shared line has ended.
+    static constexpr Millis kEngineTurnCheck{50};
+
   signals:
     void jobEnded(kt730::JobEnd end, const QString& message);
 
   private:
     void holdLine(const QString& title);
+    void shareLine(const QString& title);
+    void showBar(const QString& title);
+    // A tab's send step while a job shares the line: it runs once the job's exchange in flight
+    // has ended, and the engine keeps the line until its own exchange has ended.
+    void engineWants(Engine::SendStep step);
+    void engineTurnCheck();
     void giveLineBack();
     void ended(JobEnd end, const std::string& message);
     void finish();
@@ -72,6 +85,14 @@ class JobRunner : public QWidget, public JobHost {
     JobEnd end_ = JobEnd::Done;
     std::string endMessage_;
     std::vector<std::function<void()>> whenIdle_;
+
+    // A job that shares the line: the engine's turns between the job's exchanges.
+    bool sharing_ = false;
+    bool engineTurn_ = false;  // the client has lent the line to the engine
+    bool turnAsked_ = false;   // the engine waits for the exchange in flight
+    std::vector<Engine::SendStep> waitingSteps_;
+    Millis lastEngineWrite_{0};
+    std::unique_ptr<ClockTimer> turnTimer_;
 
     struct Disabled {
         QPointer<QAbstractButton> button;

@@ -62,7 +62,25 @@ void Engine::clearBuffers() {
 
 void Engine::clearReplyView() { view_.showReply(""); }
 
+void Engine::throughGate(SendStep step) {
+    if (lineGate_) {
+        lineGate_(std::move(step));
+    } else {
+        step();
+    }
+}
+
+bool Engine::exchangeOpen() const {
+    return timer2_.isEnabled() || timer3_.isEnabled() || waiting_ || !queued_.empty();
+}
+
 void Engine::showAndWrite(std::span<const std::uint8_t> command, ShowForm form) {
+    throughGate([this, bytes = std::vector<std::uint8_t>(command.begin(), command.end()), form] {
+        writeNow(bytes, form);
+    });
+}
+
+void Engine::writeNow(std::span<const std::uint8_t> command, ShowForm form) {
     if (form == ShowForm::Hex) {
         view_.showSend(hexPairs(command));
     } else {
@@ -112,14 +130,17 @@ void Engine::stopTimers() {
 void Engine::putShowAndWrite(std::span<const std::uint8_t> command, ShowForm form) {
     command = command.first(std::min(command.size(), kSendAreaSize));
     std::copy(command.begin(), command.end(), work_.begin() + kSendAreaOffset);
-    showAndWrite(command, form);
+    writeNow(command, form);
 }
 
 void Engine::send(std::span<const std::uint8_t> command, ShowForm form, RequestCode code,
                   TimeoutKind kind) {
-    putShowAndWrite(command, form);
-    expectReply(code, kind);
-    armReplyTimeout();
+    throughGate([this, bytes = std::vector<std::uint8_t>(command.begin(), command.end()), form,
+                 code, kind] {
+        putShowAndWrite(bytes, form);
+        expectReply(code, kind);
+        armReplyTimeout();
+    });
 }
 
 void Engine::sendText(std::string_view text, RequestCode code, TimeoutKind kind) {
@@ -128,9 +149,11 @@ void Engine::sendText(std::string_view text, RequestCode code, TimeoutKind kind)
 }
 
 void Engine::sendHartFrame(std::span<const std::uint8_t> frame, RequestCode code) {
-    putShowAndWrite(frame, ShowForm::Hex);
-    timer3_.setEnabled(true);
-    expectReply(code, TimeoutKind::SetOrHart);
+    throughGate([this, bytes = std::vector<std::uint8_t>(frame.begin(), frame.end()), code] {
+        putShowAndWrite(bytes, ShowForm::Hex);
+        timer3_.setEnabled(true);
+        expectReply(code, TimeoutKind::SetOrHart);
+    });
 }
 
 void Engine::receiveBlock(std::span<const std::uint8_t> block) {

@@ -117,6 +117,17 @@ class Engine {
     // it, a tab may.
     void setPortOpen(bool open) { portOpen_ = open; }
 
+    // --- Sharing the line with a job (a trend polling while the tabs stay usable).
+    // A step that sends: it shows, writes and arms the wait, all at once.
+    using SendStep = std::function<void()>;
+    // While a job shares the line, every send step goes through `gate`, which runs it once the
+    // job's exchange in flight has ended (at once when nothing is in flight), so the request's
+    // time-out counts from its real write. An empty gate runs every step at once.
+    void setLineGate(std::function<void(SendStep)> gate) { lineGate_ = std::move(gate); }
+    // Whether an exchange of the engine still runs: a reply awaited, a block in its receive wait,
+    // a parse pending.
+    bool exchangeOpen() const;
+
     // --- Receiving.
     // A block from the serial port. Blocks are handled in arrival order, each 300 ms after it came
     // or after the previous block was handled, whichever is later.
@@ -140,6 +151,8 @@ class Engine {
     void finishRequest();
     // Puts `command` (what fits of it) into the send area, shows and writes it.
     void putShowAndWrite(std::span<const std::uint8_t> command, ShowForm form);
+    void writeNow(std::span<const std::uint8_t> command, ShowForm form);
+    void throughGate(SendStep step);
     const ReplyRoute* route(RequestCode code) const;
 
     SerialPort& port_;
@@ -153,6 +166,7 @@ class Engine {
     bool portOpen_ = false;
     std::map<RequestCode, ReplyRoute> routes_;
     std::function<void()> autoClose_;
+    std::function<void(SendStep)> lineGate_;
     LinkObservers observers_;
 
     ModuleTimer timer2_;

@@ -127,7 +127,14 @@ void ModuleClient::startNext() {
     // of each ending calling the next.
     if (advancing_) return;
     advancing_ = true;
-    while (!inFlight_ && !queue_.empty()) {
+    if (lendWanted_ && !inFlight_) {
+        lent_ = true;
+        port_.setRawHandler({});
+        posted_.push_back(std::move(lendWanted_));
+        lendWanted_ = nullptr;
+        post_->start(Millis{0});
+    }
+    while (!lent_ && !inFlight_ && !queue_.empty()) {
         inFlight_.emplace(std::move(queue_.front()));
         queue_.pop_front();
         inFlight_->startedAt = clock_.now();
@@ -230,7 +237,8 @@ void ModuleClient::retryOrFinish(ExchangeOutcome outcome) {
     const std::string what = outcome == ExchangeOutcome::Garbled
                                  ? "garbled reply to " + p.request.label
                                  : "time-out: no reply to " + p.request.label;
-    const bool again = !p.cancelled && p.attempt <= p.request.retries;
+    // A lender waiting for the line gets it now rather than after another try.
+    const bool again = !p.cancelled && !lendWanted_ && p.attempt <= p.request.retries;
     note(what + " (" + std::string(requestKindName(p.request.kind)) + ", try " +
          std::to_string(p.attempt) + " of " + std::to_string(p.request.retries + 1) + ")" +
          (again ? "; trying again" : ""));
@@ -260,6 +268,24 @@ void ModuleClient::finish(ExchangeOutcome outcome, std::vector<std::uint8_t> rep
     result.attempts = p.attempt;
     result.elapsed = clock_.now() - p.startedAt;
     deliver(std::move(p.done), std::move(result));
+    startNext();
+}
+
+void ModuleClient::lendLine(std::function<void()> lent) {
+    if (lent_) {
+        posted_.push_back(std::move(lent));
+        post_->start(Millis{0});
+        return;
+    }
+    lendWanted_ = std::move(lent);
+    startNext();
+}
+
+void ModuleClient::takeLineBack() {
+    lendWanted_ = nullptr;
+    if (!lent_) return;
+    lent_ = false;
+    port_.setRawHandler([this](std::span<const std::uint8_t> bytes) { bytesArrived(bytes); });
     startNext();
 }
 

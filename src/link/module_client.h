@@ -119,6 +119,14 @@ class ModuleClient {
     Millis quietTime() const { return quiet_; }
     const ClientTimeouts& timeouts() const { return timeouts_; }
 
+    // Lends the line to another reader (the window's engine, while a job shares the line): once
+    // the exchange in flight has ended (with no further try), the client stops reading the port
+    // and starts nothing more, then runs `lent`, outside the caller's stack. Requests submitted
+    // meanwhile wait in the queue until takeLineBack().
+    void lendLine(std::function<void()> lent);
+    void takeLineBack();
+    bool lineLent() const { return lent_; }
+
     // Runs whenever the client has nothing in flight and nothing queued after a result.
     void setIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
@@ -161,6 +169,8 @@ class ModuleClient {
     std::deque<std::function<void()>> posted_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool advancing_ = false;
+    std::function<void()> lendWanted_;  // lendLine() waits for the exchange in flight
+    bool lent_ = false;
 };
 
 }  // namespace kt730

@@ -38,6 +38,38 @@ std::unique_ptr<RequestSequenceJob> twoQueries(std::vector<std::string>* seen = 
     return std::make_unique<RequestSequenceJob>("Reading two things", std::move(steps));
 }
 
+// Polls the connection check every 500 ms until cancelled, sharing the line with the tabs, as a
+// trend does.
+class PollingJob : public kt730::Job {
+  public:
+    explicit PollingJob(kt730::Clock& clock, std::vector<std::string>& seen)
+        : seen_(seen), timer_(clock.createTimer([this] { poll(); })) {}
+    std::string title() const override { return "Polling"; }
+    bool sharesLine() const override { return true; }
+    void start(kt730::ModuleClient& client, ProgressHandler, EndHandler ended) override {
+        client_ = &client;
+        ended_ = std::move(ended);
+        poll();
+    }
+
+  private:
+    void poll() {
+        timer_->stop();
+        client_->submit(ModuleRequest::text("QQQ#QV#"), [this](const ExchangeResult& r) {
+            if (r.outcome == kt730::ExchangeOutcome::Cancelled) {
+                ended_(JobEnd::Cancelled, "stopped");
+                return;
+            }
+            seen_.emplace_back(r.ok() ? std::string(r.text()) : "(none)");
+            timer_->start(kt730::Millis{500});
+        });
+    }
+    std::vector<std::string>& seen_;
+    std::unique_ptr<kt730::ClockTimer> timer_;
+    kt730::ModuleClient* client_ = nullptr;
+    EndHandler ended_;
+};
+
 struct Session : WindowFixture {
     Session() {
         click("Button1");  // Open
@@ -93,6 +125,66 @@ class JobRunnerTest : public QObject {
         s.click("Button23");
         QCOMPARE(s.written(), std::string("QQQ#QX#"));
         QCOMPARE(s.window.engine().requestCode(), RequestCode{202});
+    }
+
+    // A job that shares the line leaves the tabs usable: a tab's request waits for the poll in
+    // flight, gets its own reply, and the job polls again only once the tab's exchange has ended.
+    void aSharingJobLetsATabsRequestInBetween() {
+        Session s;
+        std::vector<std::string> seen;
+        QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
+        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen)));
+        for (const char* name : kSendingButtons) {
+            QVERIFY2(s.get<QPushButton>(name)->isEnabled(), name);
+        }
+        QVERIFY(s.bar()->isVisible());
+        QCOMPARE(s.port.writes.size(), std::size_t{1});
+        QCOMPARE(s.written(), std::string("QQQ#QV#"));
+
+        // Pressed while the poll is on the line: nothing is written until its reply is complete.
+        s.click("Button23");
+        QCOMPARE(s.port.writes.size(), std::size_t{1});
+        QVERIFY(s.sendBuffer().isEmpty());
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        QCOMPARE(seen, (std::vector<std::string>{"QV:KT730"}));
+        QCOMPARE(s.port.writes.size(), std::size_t{2});
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        QCOMPARE(s.sendBuffer(), QString("QQQ#QX#"));
+        QCOMPARE(s.window.engine().requestCode(), RequestCode{202});
+
+        // The tab's reply is the tab's: shown and parsed; the poll due meanwhile waits for it.
+        s.port.deliver("QX:BA1:52");
+        s.advance(1000);
+        QCOMPARE(s.receiveBuffer(), QString("QX:BA1:52"));
+        QCOMPARE(s.combo("ComboBox2")->currentIndex(), 5);
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(s.port.writes.size(), std::size_t{3});
+        QCOMPARE(s.written(), std::string("QQQ#QV#"));
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        QCOMPARE(seen.size(), std::size_t{2});
+        QVERIFY(s.messages.shown.empty());
+
+        // A tab's request that times out ends its turn too, with the window's own message.
+        s.advance(500);
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        s.click("Button23");
+        s.advance(0);  // between polls the line is lent on the next turn of the event loop
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        s.advance(3100);
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        s.advance(600);
+        QCOMPARE(s.written(), std::string("QQQ#QV#"));
+
+        s.click("jobCancel");
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
+        s.click("Button23");
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));  // at once, with no job on the line
     }
 
     void cancelEndsAfterTheExchangeInFlightWithNothingPending() {

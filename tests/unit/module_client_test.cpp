@@ -368,6 +368,37 @@ TEST_F(ModuleClientQueue, EndingTheClientGivesTheLineBackToTheWindow) {
     EXPECT_FALSE(port.rawReading());
 }
 
+// Lending the line to the window's engine: the exchange in flight ends first, with no retry
+// after a time-out; meanwhile the port's bytes are not the client's and queued requests wait.
+TEST_F(ModuleClientQueue, LendsTheLineAfterTheExchangeInFlightAndTakesItBack) {
+    bool lent = false;
+    client.submit(modbus(), record("a"));
+    client.submit(text("QQQ#QV#"), record("b"));
+    client.lendLine([&] { lent = true; });
+    clock.advance(1001ms);  // the Modbus read times out: no second try while a lender waits
+    EXPECT_EQ(order, std::vector<std::string>{"a:no reply in time"});
+    EXPECT_TRUE(lent);
+    EXPECT_TRUE(client.lineLent());
+    EXPECT_FALSE(port.rawReading());
+    EXPECT_EQ(port.writes.size(), 1u) << "the queued request waits while the line is lent";
+
+    client.takeLineBack();
+    EXPECT_TRUE(port.rawReading());
+    ASSERT_EQ(port.writes.size(), 2u);
+    EXPECT_EQ(port.lastWriteText(), "QQQ#QV#");
+    port.deliver("QV:1");
+    clock.advance(20ms);
+    EXPECT_EQ(order.back(), "b:replied");
+
+    // With nothing in flight the line is lent at once, though never inside the call.
+    lent = false;
+    client.lendLine([&] { lent = true; });
+    EXPECT_FALSE(lent);
+    clock.advance(0ms);
+    EXPECT_TRUE(lent);
+    client.takeLineBack();
+}
+
 TEST(ReplyShape, QuietTimeIsFourCharactersButNeverBelowTwentyMilliseconds) {
     EXPECT_EQ(textQuietTime(1200), 37ms);  // 44 bits at 1200 baud: 36.7 ms
     EXPECT_EQ(textQuietTime(2400), 20ms);  // 18.3 ms
