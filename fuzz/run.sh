@@ -35,20 +35,33 @@ source scripts/sanitizer_env.sh
 # sourcing scripts/sanitizer_env.sh (the target with the file as its argument).
 export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:malloc_context_size=4:quarantine_size_mb=64"
 
-failed=()
-for target in "${targets[@]}"; do
-  work="$dir/fuzz-corpus/$target"
-  findings="$dir/fuzz-findings"
+# One target per core at a time; each reports when it ends, in the order of the list.
+fuzz_one() {
+  local target=$1
+  local work="$dir/fuzz-corpus/$target" findings="$dir/fuzz-findings"
   mkdir -p "$work" "$findings"
-  echo "== $target ($seconds s)"
+  local log="$findings/$target.log"
+  "$dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+    "$work" "fuzz/corpus/$target" >"$log" 2>&1
+}
+lanes=$(nproc)
+pids=()
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= lanes)); do wait -n || true; done
+  fuzz_one "$target" &
+  pids+=($!)
+done
+failed=()
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   log="$dir/fuzz-findings/$target.log"
-  if "$dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-      "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+  echo "== $target ($seconds s)"
+  if wait "${pids[$i]}"; then
     grep -E '^(Done|stat::number_of_executed_units)' "$log" || tail -n 3 "$log"
   else
     tail -n 40 "$log"
-    echo "!! $target: a finding; input and log in $findings/"
+    echo "!! $target: a finding; input and log in $dir/fuzz-findings/"
     failed+=("$target")
   fi
 done
