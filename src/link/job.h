@@ -51,7 +51,9 @@ class RequestSequenceJob : public Job {
     struct Step {
         ModuleRequest request;
         std::string what;  // "Reading device slot 3"
-        // Gives an error message to end the job as Failed, or an empty one to go on.
+        // Gives an error message to end the job as Failed, or an empty one to go on. The message
+        // is the job's failure as it stands, so it names what it was reading ("device slot 3: the
+        // reply holds no ...").
         std::function<std::string(const ExchangeResult&)> answered;
     };
 
@@ -94,7 +96,7 @@ class RequestSequenceJob : public Job {
             if (s.answered) {
                 const std::string error = s.answered(result);
                 if (!error.empty()) {
-                    ended_(JobEnd::Failed, s.what + ": " + error);
+                    ended_(JobEnd::Failed, error);
                     return;
                 }
             }
