@@ -1,7 +1,8 @@
 #include "trend/trend_job.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "diag/modbus_request.h"
@@ -42,9 +43,12 @@ std::size_t variablesRequest(int preambles) {
 }
 
 std::string seconds(Millis time) {
+    // to_chars, not printf: the program runs in the engineer's locale, the text always has a point.
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(time.count()) / 1000.0);
-    return text;
+    const auto r =
+        std::to_chars(text, text + sizeof text, static_cast<double>(time.count()) / 1000.0,
+                      std::chars_format::fixed, 1);
+    return std::string(text, r.ptr) + " s";
 }
 
 std::vector<std::uint8_t> hartFrame(std::span<const std::uint8_t> body, int preambles) {
@@ -283,14 +287,27 @@ void TrendJob::readUnits() {
         } else {
             unitCodes_ = reading->units;
             unitsKnown_ = true;
-            for (SeriesInfo& s : series_) {
-                s.unit = s.variable == Variable::Current
-                             ? "mA"
-                             : unitSymbol(unitCodes_[static_cast<std::size_t>(s.variable) - 1]);
-            }
+            nameUnits();
         }
         beginRounds();
     });
+}
+
+void TrendJob::nameUnits() {
+    for (SeriesInfo& s : series_) {
+        if (s.variable == Variable::Current) {
+            s.unit = "mA";
+            continue;
+        }
+        s.unit = unitSymbol(unitCodes_[static_cast<std::size_t>(s.variable) - 1]);
+        // The module publishes a scaled variable in the instrument's unit times its factor.
+        const double factor = scaleFactor(slot_.scaling, s.variable);
+        if (s.source == Source::Modbus && hasModbus() && factor != 1.0) {
+            char text[32];
+            const auto r = std::to_chars(text, text + sizeof text, factor);
+            s.unit += "*" + std::string(text, r.ptr);
+        }
+    }
 }
 
 void TrendJob::beginRounds() {
@@ -345,11 +362,7 @@ void TrendJob::readHart() {
         } else if (unitsKnown_ && hart_->units != unitCodes_) {
             note("Trend: the instrument now gives other units");
             unitCodes_ = hart_->units;
-            for (SeriesInfo& s : series_) {
-                if (s.variable != Variable::Current) {
-                    s.unit = unitSymbol(unitCodes_[static_cast<std::size_t>(s.variable) - 1]);
-                }
-            }
+            nameUnits();
             if (seriesHandler_) seriesHandler_(series_);
         }
         if (hasModbus()) {

@@ -92,7 +92,8 @@ class TrendJob : public Job {
     // Each round as it completes.
     void setRoundHandler(RoundHandler handler) { roundHandler_ = std::move(handler); }
     // The series with their units, once the start has read them (before the first round), and
-    // again when the instrument names another unit.
+    // again when the instrument names another unit. A Modbus series of a variable the module
+    // scales names its unit with the factor: "m3/h*3600".
     void setSeriesHandler(SeriesHandler handler) { seriesHandler_ = std::move(handler); }
     // Ends the job Done after `rounds` rounds; 0 (the default) runs until cancelled.
     void setRoundLimit(int rounds) { roundLimit_ = rounds; }
@@ -116,6 +117,7 @@ class TrendJob : public Job {
     void readSlot();
     void identify();
     void readUnits();
+    void nameUnits();
     void beginRounds();
     void tick();
     void runRound();

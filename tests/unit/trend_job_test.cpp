@@ -223,6 +223,9 @@ TEST_F(TrendJobTest, MarksWhatDiffersAfterTheModulesScaling) {
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].differs, (std::vector<bool>{false, true, false, false, false}));
     EXPECT_EQ(job.slotValues().scaling.coefficients[1], 2.0);
+    // The Modbus series of a scaled variable names the factor with its unit.
+    EXPECT_EQ(series[4].unit, "°C");
+    EXPECT_EQ(series[5].unit, "°C*2");
 }
 
 TEST_F(TrendJobTest, CancelBetweenRoundsEndsAtOnce) {

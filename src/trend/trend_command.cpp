@@ -1,0 +1,273 @@
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "cli/headless_line.h"
+#include "cli/line_options.h"
+#include "link/qt_clock.h"
+#include "trend/csv_recorder.h"
+#include "trend/trend_cli.h"
+#include "trend/trend_job.h"
+
+namespace kt730::trend {
+
+namespace {
+
+const QString kName = QStringLiteral("trend");
+
+constexpr int kLastPollAddress = 63;
+constexpr int kLastSlot = 4;
+constexpr int kLastSlave = 247;
+constexpr int kMostPreambles = 30;
+constexpr double kLongestInterval = 86400.0;  // a day: a round a day is still a trend
+constexpr int kWatchMs = 100;                 // how often the loop looks for Ctrl+C
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+void say(const std::string& text) {
+    std::fprintf(stderr, "kt730-config trend: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+bool readInt(const QCommandLineParser& parser, const QCommandLineOption& option, int low, int high,
+             int& value) {
+    bool ok = false;
+    value = parser.value(option).toInt(&ok);
+    if (ok && value >= low && value <= high) return true;
+    cli::complain(kName, "--" + option.names().constFirst().toStdString() + " " +
+                             parser.value(option).toStdString() + ": give a whole number from " +
+                             std::to_string(low) + " to " + std::to_string(high));
+    return false;
+}
+
+bool readDouble(const QCommandLineParser& parser, const QCommandLineOption& option, double low,
+                double high, double& value) {
+    bool ok = false;
+    // QString::toDouble reads the C locale: a point, never a comma.
+    value = parser.value(option).toDouble(&ok);
+    if (ok && std::isfinite(value) && value >= low && value <= high) return true;
+    cli::complain(kName, "--" + option.names().constFirst().toStdString() + " " +
+                             parser.value(option).toStdString() + ": give a number from " +
+                             QString::number(low).toStdString() + " to " +
+                             QString::number(high).toStdString() + " (with a point: 0.5)");
+    return false;
+}
+
+int run(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Records the instrument's values (HART command 3 through the module in transparent mode) "
+        "and the module's holding registers of its device slot (a Modbus read) as CSV: a header, "
+        "then one row per round with the local time, one column per value and, with both "
+        "sources, the variables whose values differ beyond the tolerance. Runs until Ctrl+C or "
+        "--count rounds. Exit status 0 when done, 2 on an error.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const cli::LineOptions line(parser);
+    const QCommandLineOption interval(
+        "interval",
+        "Seconds from one round to the next (default 1); at least what one round takes "
+        "at the baud rate.",
+        "S", "1");
+    const QCommandLineOption source("source", "What to read: hart, modbus or both (default).",
+                                    "hart|modbus|both", "both");
+    const QCommandLineOption address(
+        "address",
+        "The instrument's HART polling address, 0-63, and the module's device slot of the same "
+        "number (default 0).",
+        "N", "0");
+    const QCommandLineOption slot("slot", "The device slot, 0-4, when it is not --address.", "N");
+    const QCommandLineOption slave(
+        "slave", "The module's Modbus slave address, 1-247 (default: read from the module).", "N");
+    const QCommandLineOption tolerance(
+        "tolerance",
+        "A variable differs when its HART value, scaled as the module scales it, is more than X "
+        "from its Modbus value (default 0.01).",
+        "X", "0.01");
+    const QCommandLineOption output(QStringList{"o", "output"},
+                                    "Write the CSV to FILE (- or none: standard output).", "FILE",
+                                    "-");
+    const QCommandLineOption count("count", "Stop after N rounds (default 0: until Ctrl+C).", "N",
+                                   "0");
+    const QCommandLineOption preambles(
+        "preambles", "Preamble bytes of each HART request (default 7, the HART tab's 6 plus one).",
+        "N", "7");
+    const QCommandLineOption secondary("secondary", "Ask the instrument as the secondary master.");
+    const QCommandLineOption verbose("verbose", "Show the traffic on stderr.");
+    const QCommandLineOption log("log", "Append the traffic to FILE as the session log shows it.",
+                                 "FILE");
+    for (const auto* option : {&interval, &source, &address, &slot, &slave, &tolerance, &output,
+                               &count, &preambles, &secondary, &verbose, &log}) {
+        parser.addOption(*option);
+    }
+    parser.addPositionalArgument("trend", "This command.", "trend");
+    if (const auto status = cli::parseOrExit(parser, arguments, help)) return *status;
+    if (parser.positionalArguments().size() > 1) {
+        cli::complain(kName,
+                      "unexpected argument " + parser.positionalArguments().at(1).toStdString());
+        return cli::kExitError;
+    }
+    const cli::LineOptions::Read lineRead = line.read(parser);
+    if (!lineRead.error.empty()) {
+        cli::complain(kName, lineRead.error);
+        return cli::kExitError;
+    }
+
+    TrendSettings settings;
+    const QString sourceText = parser.value(source);
+    if (sourceText == QLatin1String("hart")) {
+        settings.sources = Sources::Hart;
+    } else if (sourceText == QLatin1String("modbus")) {
+        settings.sources = Sources::Modbus;
+    } else if (sourceText == QLatin1String("both")) {
+        settings.sources = Sources::Both;
+    } else {
+        cli::complain(kName,
+                      "--source " + sourceText.toStdString() + ": give hart, modbus or both");
+        return cli::kExitError;
+    }
+    double seconds = 0;
+    double toleranceValue = 0;
+    int rounds = 0;
+    if (!readInt(parser, address, 0, kLastPollAddress, settings.pollAddress) ||
+        !readDouble(parser, interval, 0.001, kLongestInterval, seconds) ||
+        !readDouble(parser, tolerance, 0, std::numeric_limits<float>::max(), toleranceValue) ||
+        !readInt(parser, count, 0, std::numeric_limits<int>::max(), rounds) ||
+        !readInt(parser, preambles, 0, kMostPreambles, settings.preambles)) {
+        return cli::kExitError;
+    }
+    settings.interval = Millis{static_cast<Millis::rep>(std::llround(seconds * 1000.0))};
+    settings.tolerance = toleranceValue;
+    settings.primaryMaster = !parser.isSet(secondary);
+    if (parser.isSet(slot)) {
+        if (!readInt(parser, slot, 0, kLastSlot, settings.slot)) return cli::kExitError;
+    } else {
+        settings.slot = settings.pollAddress;
+        if (settings.sources != Sources::Hart && settings.slot > kLastSlot) {
+            cli::complain(kName, "--address " + std::to_string(settings.pollAddress) +
+                                     ": the module has device slots 0-4 only; give --slot for "
+                                     "the Modbus values");
+            return cli::kExitError;
+        }
+        if (settings.slot > kLastSlot) settings.slot = 0;  // HART alone reads no slot
+    }
+    if (parser.isSet(slave)) {
+        int value = 0;
+        if (!readInt(parser, slave, 1, kLastSlave, value)) return cli::kExitError;
+        settings.slaveAddress = value;
+    }
+    if (const std::string wrong = checkSettings(settings, lineRead.settings.baudRate);
+        !wrong.empty()) {
+        cli::complain(kName, wrong);
+        return cli::kExitError;
+    }
+
+    // The output opens before anything is sent: a file that cannot be written stops here.
+    const QString outputPath = parser.value(output);
+    const bool toStdout = outputPath == QLatin1String("-");
+    const bool existed = !toStdout && QFileInfo::exists(outputPath);
+    std::FILE* out = toStdout ? stdout : std::fopen(outputPath.toLocal8Bit().constData(), "w");
+    if (out == nullptr) {
+        cli::complain(kName,
+                      "cannot write " + outputPath.toStdString() + ": " + std::strerror(errno));
+        return cli::kExitError;
+    }
+    const auto closeOutput = [&](bool keep) {
+        if (toStdout) return;
+        std::fclose(out);
+        if (!keep && !existed) std::remove(outputPath.toLocal8Bit().constData());
+    };
+
+    cli::HeadlessLine session(kName);
+    if (parser.isSet(log)) {
+        if (const auto error = session.logTo(parser.value(log).toStdString())) {
+            cli::complain(kName, *error);
+            closeOutput(false);
+            return cli::kExitError;
+        }
+    }
+    if (parser.isSet(verbose)) session.traceToStderr();
+    if (const auto error = session.open(lineRead.settings)) {
+        cli::complain(kName, *error);
+        closeOutput(false);
+        return cli::kExitError;
+    }
+
+    QtClock clock;
+    TrendJob job(settings, clock);
+    CsvRecorder recorder(out);
+    std::string writeError;
+    job.setRoundLimit(rounds);
+    job.setNoteHandler(say);
+    job.setSeriesHandler([&](const std::vector<SeriesInfo>& series) {
+        // A unit named later (the instrument changed it) is said on stderr; the header stays.
+        if (recorder.rowsWritten() > 0 || !writeError.empty()) return;
+        if (!recorder.writeHeader(series)) {
+            writeError = recorder.error();
+            job.cancel();
+        }
+    });
+    job.setRoundHandler([&](const Round& round) {
+        if (!writeError.empty()) return;
+        if (!recorder.writeRound(round)) {
+            writeError = recorder.error();
+            job.cancel();
+        }
+    });
+
+    QEventLoop loop;
+    bool ended = false;
+    JobEnd how = JobEnd::Failed;
+    std::string message;
+    interrupted = 0;
+    const auto previous = std::signal(SIGINT, onInterrupt);
+    QTimer watch;
+    watch.setInterval(kWatchMs);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (interrupted == 1 && !ended) {
+            interrupted = 2;
+            say("stopping after the exchange in flight");
+            job.cancel();
+        }
+    });
+    watch.start();
+    job.start(
+        session.client(), [](const JobProgress& p) { say(p.step); },
+        [&](JobEnd end, const std::string& text) {
+            how = end;
+            message = text;
+            ended = true;
+            loop.quit();
+        });
+    if (!ended) loop.exec();
+    std::signal(SIGINT, previous);
+
+    const bool recorded = recorder.rowsWritten() > 0;
+    closeOutput(recorded || !writeError.empty());
+    if (!writeError.empty()) {
+        cli::complain(kName, "writing the CSV failed: " + writeError);
+        return cli::kExitError;
+    }
+    if (how == JobEnd::Failed) {
+        cli::complain(kName, message);
+        return cli::kExitError;
+    }
+    say(message);
+    return cli::kExitDone;
+}
+
+}  // namespace
+
+cli::Subcommand trendCommand() {
+    return {"trend", "record the instrument's and the module's values as CSV", &run};
+}
+
+}  // namespace kt730::trend
