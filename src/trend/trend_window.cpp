@@ -1,0 +1,543 @@
+#include "trend/trend_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "trend/trend_plot.h"
+
+namespace kt730::trend {
+
+namespace {
+
+const QString kRecordCaption = QStringLiteral("Record to CSV…");
+const QString kStopRecordingCaption = QStringLiteral("Stop Recording");
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
+const QString kExportFilter = QStringLiteral("CSV files (*.csv);;PNG images (*.png)");
+
+// The polling interval's bounds in seconds: the module's line cannot be asked faster, and an
+// hour is the longest the engineer is offered.
+constexpr double kLeastInterval = 0.5;
+constexpr double kGreatestInterval = 3600;
+constexpr double kDefaultInterval = 1;
+constexpr double kDefaultTolerance = 0.01;
+constexpr int kHartAddresses = 16;  // the transparent-mode tab's polling addresses
+constexpr int kDeviceSlots = 5;
+
+// One colour per variable (Current, PV .. QV); a variable's HART and Modbus series share it and
+// differ in line style. Red is left to the difference marks.
+const std::array<QColor, kVariableCount> kVariableColours = {
+    QColor(0x44, 0x44, 0x44), QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
+    QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+
+double secondsOf(std::chrono::system_clock::time_point at) {
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch())
+                   .count()) /
+           1000.0;
+}
+
+std::chrono::system_clock::time_point timeOf(double seconds) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::milliseconds(std::llround(seconds * 1000))));
+}
+
+QString intervalText(double seconds) {
+    return QString::number(seconds, 'g', 6) + QStringLiteral(" s");
+}
+
+}  // namespace
+
+// Runs the poller's job for the job host, and tells the window once the host has let it go (the
+// line is back with the tabs then, so the window may start another).
+class TrendWindow::ObservedJob final : public Job {
+  public:
+    ObservedJob(std::shared_ptr<Job> job, TrendWindow* window)
+        : job_(std::move(job)), window_(window) {}
+    ~ObservedJob() override {
+        if (started_ && window_) window_->jobGone(end_, message_);
+    }
+    std::string title() const override { return job_->title(); }
+    bool sharesLine() const override { return job_->sharesLine(); }
+    void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override {
+        started_ = true;
+        job_->start(client, std::move(progress),
+                    [this, ended = std::move(ended)](JobEnd end, const std::string& message) {
+                        end_ = end;
+                        message_ = message;
+                        ended(end, message);
+                    });
+    }
+
+  private:
+    std::shared_ptr<Job> job_;
+    QPointer<TrendWindow> window_;
+    bool started_ = false;
+    JobEnd end_ = JobEnd::Cancelled;
+    std::string message_;
+};
+
+PollerMaker modulePoller(Clock& clock) {
+    return [&clock](const TrendSettings& settings, RoundFeed feed) {
+        auto job = std::make_shared<TrendJob>(settings, clock);
+        job->setRoundHandler(std::move(feed.round));
+        job->setSeriesHandler(std::move(feed.series));
+        job->setNoteHandler(std::move(feed.note));
+        std::weak_ptr<TrendJob> weak = job;
+        return Poller{job, [weak] {
+                          if (auto j = weak.lock()) j->cancel();
+                      }};
+    };
+}
+
+TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(std::move(context)) {
+    setObjectName(QStringLiteral("trendWindow"));
+    setWindowTitle(QStringLiteral("Trend"));
+
+    hart_ = new QCheckBox(QStringLiteral("HART"));
+    hart_->setObjectName(QStringLiteral("trendHart"));
+    hart_->setChecked(true);
+    hart_->setToolTip(QStringLiteral(
+        "Poll the instrument's current and four variables through the module's transparent mode "
+        "(HART command 3); chosen while the plot is empty"));
+    modbus_ = new QCheckBox(QStringLiteral("Modbus"));
+    modbus_->setObjectName(QStringLiteral("trendModbus"));
+    modbus_->setChecked(true);
+    modbus_->setToolTip(QStringLiteral(
+        "Poll the device slot's ten holding registers (a Modbus read); with HART as well, each "
+        "variable's two series share a colour, Modbus dashed; chosen while the plot is empty"));
+    address_ = new QSpinBox;
+    address_->setObjectName(QStringLiteral("trendAddress"));
+    address_->setRange(0, kHartAddresses - 1);
+    address_->setToolTip(QStringLiteral("The instrument's HART polling address"));
+    slot_ = new QSpinBox;
+    slot_->setObjectName(QStringLiteral("trendSlot"));
+    slot_->setRange(0, kDeviceSlots - 1);
+    slot_->setToolTip(
+        QStringLiteral("The module's device slot whose holding registers carry the instrument's "
+                       "values"));
+    interval_ = new QDoubleSpinBox;
+    interval_->setObjectName(QStringLiteral("trendInterval"));
+    interval_->setDecimals(1);
+    interval_->setRange(kLeastInterval, kGreatestInterval);
+    interval_->setValue(kDefaultInterval);
+    interval_->setSuffix(QStringLiteral(" s"));
+    interval_->setToolTip(QStringLiteral(
+        "Seconds from one round of requests to the next, 0.5 s to 1 h; no shorter than one "
+        "round takes at the port's baud rate"));
+    tolerance_ = new QDoubleSpinBox;
+    tolerance_->setObjectName(QStringLiteral("trendTolerance"));
+    tolerance_->setDecimals(4);
+    tolerance_->setRange(0, 1e6);
+    tolerance_->setValue(kDefaultTolerance);
+    tolerance_->setToolTip(QStringLiteral(
+        "A variable whose HART value (scaled as the module scales it) and Modbus value differ by "
+        "more than this, in the Modbus value's unit, is marked with a red ring"));
+    startPause_ = new QPushButton(QStringLiteral("Start"));
+    startPause_->setObjectName(QStringLiteral("trendStart"));
+    startPause_->setToolTip(
+        QStringLiteral("Start polling at the interval, or pause it; the tabs stay usable"));
+    clear_ = new QPushButton(QStringLiteral("Clear"));
+    clear_->setObjectName(QStringLiteral("trendClear"));
+    clear_->setToolTip(QStringLiteral("Forget every value polled so far"));
+
+    follow_ = new QCheckBox(QStringLiteral("Follow newest"));
+    follow_->setObjectName(QStringLiteral("trendFollow"));
+    follow_->setToolTip(QStringLiteral(
+        "Keep the newest values in view; dragging the plot holds it where you leave it"));
+    autoscale_ = new QCheckBox(QStringLiteral("Autoscale values"));
+    autoscale_->setObjectName(QStringLiteral("trendAutoscale"));
+    autoscale_->setToolTip(QStringLiteral(
+        "Fit the value axis to the values in view; zooming the values holds the axis"));
+    zoomRect_ = new QToolButton;
+    zoomRect_->setObjectName(QStringLiteral("trendZoomRect"));
+    zoomRect_->setText(QStringLiteral("Zoom to Rectangle"));
+    zoomRect_->setCheckable(true);
+    zoomRect_->setToolTip(QStringLiteral(
+        "Drag a rectangle on the plot to zoom into it; off, a drag moves the view. The wheel "
+        "zooms the time axis; a click reads the values at that time"));
+    record_ = new QPushButton(kRecordCaption);
+    record_->setObjectName(QStringLiteral("trendRecord"));
+    record_->setToolTip(
+        QStringLiteral("Write each round to a CSV file as it is polled, until stopped"));
+    export_ = new QPushButton(QStringLiteral("Export…"));
+    export_->setObjectName(QStringLiteral("trendExport"));
+    export_->setToolTip(QStringLiteral(
+        "Save what the plot shows: its values as CSV, or the picture as PNG (by the file's "
+        "ending)"));
+
+    plot_ = makeTrendPlot(data_, this);
+    plot_->setObjectName(QStringLiteral("trendPlot"));
+    plot_->setMinimumSize(480, 260);
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("trendStatus"));
+    status_->setWordWrap(true);
+    cursor_ = new QLabel;
+    cursor_->setObjectName(QStringLiteral("trendCursor"));
+    cursor_->setWordWrap(true);
+    cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(hart_);
+    settings->addWidget(modbus_);
+    const auto labelled = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(field);
+        settings->addWidget(label);
+        settings->addWidget(field);
+    };
+    labelled(QStringLiteral("HART address:"), address_);
+    labelled(QStringLiteral("Device slot:"), slot_);
+    labelled(QStringLiteral("Interval:"), interval_);
+    labelled(QStringLiteral("Tolerance:"), tolerance_);
+    settings->addStretch(1);
+    settings->addWidget(startPause_);
+    settings->addWidget(clear_);
+    auto* view = new QHBoxLayout;
+    view->addWidget(follow_);
+    view->addWidget(autoscale_);
+    view->addWidget(zoomRect_);
+    view->addWidget(status_, 1);
+    view->addWidget(record_);
+    view->addWidget(export_);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(settings);
+    column->addLayout(view);
+    column->addWidget(plot_, 1);
+    column->addWidget(cursor_);
+
+    connect(startPause_, &QPushButton::clicked, this, [this] { polling() ? pause() : start(); });
+    connect(clear_, &QPushButton::clicked, this, &TrendWindow::clear);
+    connect(record_, &QPushButton::clicked, this, &TrendWindow::recordToCsv);
+    connect(export_, &QPushButton::clicked, this, &TrendWindow::exportView);
+    connect(follow_, &QCheckBox::toggled, plot_, &TrendPlot::setFollowing);
+    connect(autoscale_, &QCheckBox::toggled, plot_, &TrendPlot::setAutoscaling);
+    connect(zoomRect_, &QToolButton::toggled, plot_, &TrendPlot::setRectangleZoom);
+    connect(plot_, &TrendPlot::viewChanged, this, &TrendWindow::showState);
+    connect(plot_, &TrendPlot::cursorMoved, this,
+            [this] { cursor_->setText(plot_->cursorText()); });
+    // The sources decide the series while nothing is plotted.
+    const auto sourcesChosen = [this] {
+        if (!job_ && data_.empty()) rebuildSeries(trendSeries(chosenSources()));
+    };
+    connect(hart_, &QCheckBox::toggled, this, sourcesChosen);
+    connect(modbus_, &QCheckBox::toggled, this, sourcesChosen);
+
+    askSaveFile = [](QWidget* owner, const QString& caption, const QString& filter) {
+        return QFileDialog::getSaveFileName(owner, caption, QString(), filter);
+    };
+    rebuildSeries(trendSeries(Sources::Both));
+    resize(1000, 640);
+    showState();
+}
+
+TrendWindow::~TrendWindow() {
+    if (job_ && pauseJob_) pauseJob_();
+    if (recordFile_ != nullptr) std::fclose(recordFile_);
+}
+
+Sources TrendWindow::chosenSources() const {
+    if (hart_->isChecked() && !modbus_->isChecked()) return Sources::Hart;
+    if (modbus_->isChecked() && !hart_->isChecked()) return Sources::Modbus;
+    return Sources::Both;
+}
+
+void TrendWindow::rebuildSeries(const std::vector<SeriesInfo>& series) {
+    series_ = series;
+    data_ = TrendPlotData(series_.size());
+    std::vector<PlotSeriesStyle> styles;
+    for (const SeriesInfo& s : series_) {
+        styles.push_back({QString::fromStdString(seriesTitle(s)),
+                          kVariableColours[static_cast<std::size_t>(s.variable)],
+                          s.source == Source::Hart ? Qt::SolidLine : Qt::DashLine});
+    }
+    plot_->setSeries(std::move(styles));
+    plot_->setCursorAt(std::nullopt);
+}
+
+void TrendWindow::start() {
+    if (job_) return;
+    if (!hart_->isChecked() && !modbus_->isChecked()) {
+        say(QStringLiteral("Not started: choose HART, Modbus or both."), true);
+        return;
+    }
+    TrendSettings settings;
+    settings.pollAddress = address_->value();
+    settings.slot = slot_->value();
+    settings.sources = chosenSources();
+    settings.interval = Millis{std::llround(interval_->value() * 1000)};
+    settings.tolerance = tolerance_->value();
+    if (context_.fromTabs) context_.fromTabs(settings);
+    if (context_.portOpen()) {
+        const std::string problem = checkSettings(settings, context_.baudRate());
+        if (!problem.empty()) {
+            say(QStringLiteral("Not started: ") + QString::fromStdString(problem), true);
+            return;
+        }
+    }
+    if (data_.empty()) rebuildSeries(trendSeries(settings.sources));
+
+    QPointer<TrendWindow> self(this);
+    RoundFeed feed{
+        [self](const Round& round) {
+            if (self) self->addRound(round);
+        },
+        [self](const std::vector<SeriesInfo>& series) {
+            if (self) self->seriesNamed(series);
+        },
+        [self](const std::string& text) {
+            if (self) self->context_.log.eventNoted("trend: " + text);
+        },
+    };
+    Poller poller = context_.makePoller(settings, std::move(feed));
+    job_ = poller.job;
+    pauseJob_ = std::move(poller.pause);
+    if (!context_.jobs.startJob(std::make_unique<ObservedJob>(poller.job, this))) {
+        job_.reset();  // the host has said why
+        pauseJob_ = {};
+        showState();
+        return;
+    }
+    resumeOnReopen_ = false;
+    say(QStringLiteral("Polling every ") + intervalText(interval_->value()) + QStringLiteral("."));
+    showState();
+}
+
+void TrendWindow::pause() {
+    if (!job_ || pausing_) return;
+    pausing_ = true;
+    resumeOnReopen_ = false;
+    say(QStringLiteral("Pausing after the exchange on the line…"));
+    showState();
+    if (pauseJob_) pauseJob_();
+}
+
+void TrendWindow::jobGone(JobEnd end, const std::string& message) {
+    job_.reset();
+    pauseJob_ = {};
+    pausing_ = false;
+    if (end == JobEnd::Failed && !context_.portOpen()) {
+        resumeOnReopen_ = true;
+        say(QStringLiteral("Paused: the port was lost. Polling goes on when it is open again."),
+            true);
+        context_.log.eventNoted("trend: paused, the port was lost");
+    } else if (end == JobEnd::Failed) {
+        say(QStringLiteral("Stopped: ") + QString::fromStdString(message), true);
+    } else if (end == JobEnd::Done) {
+        say(QStringLiteral("Stopped: ") + QString::fromStdString(message));
+    } else {
+        say(QStringLiteral("Paused."));
+    }
+    showState();
+}
+
+void TrendWindow::portReopened() {
+    if (resumeOnReopen_ && !job_) start();
+}
+
+void TrendWindow::setHartAddress(int address) {
+    if (job_) return;  // the running trend keeps its instrument
+    if (address >= 0 && address < kHartAddresses) address_->setValue(address);
+    if (address >= 0 && address < kDeviceSlots) slot_->setValue(address);
+}
+
+void TrendWindow::seriesNamed(const std::vector<SeriesInfo>& series) {
+    if (series.size() != series_.size()) {
+        // Another set of series than the plot holds: start the plot afresh for them.
+        rebuildSeries(series);
+    } else {
+        series_ = series;
+        for (std::size_t s = 0; s < series_.size(); ++s) {
+            plot_->setSeriesName(s, QString::fromStdString(seriesTitle(series_[s])));
+        }
+    }
+    if (recorder_ && !recorder_->writeHeader(series_))
+        stopRecording(QString::fromStdString(recorder_->error()));
+}
+
+void TrendWindow::addRound(const Round& round) {
+    if (round.values.size() != series_.size()) return;
+    values_.resize(series_.size());
+    marks_.resize(series_.size());
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        values_[s] = round.values[s].value_or(std::numeric_limits<double>::quiet_NaN());
+        const auto variable = static_cast<std::size_t>(series_[s].variable);
+        marks_[s] = variable < round.differs.size() && round.differs[variable] ? 1 : 0;
+    }
+    data_.append(secondsOf(round.at), values_, marks_);
+    if (recorder_) {
+        if (!recorder_->writeHeader(series_) || !recorder_->writeRound(round)) {
+            stopRecording(QString::fromStdString(recorder_->error()));
+        }
+    }
+    // A hidden window draws when it shows again.
+    if (isVisible()) plot_->refresh();
+    if (plot_->cursorAt()) cursor_->setText(plot_->cursorText());
+    showState();
+}
+
+void TrendWindow::clear() {
+    data_.clear();
+    plot_->setCursorAt(std::nullopt);
+    plot_->refresh();
+    say(QStringLiteral("Cleared."));
+    showState();
+}
+
+void TrendWindow::recordToCsv() {
+    if (recorder_) {
+        stopRecording({});
+        return;
+    }
+    const QString path = askSaveFile(this, QStringLiteral("Record to CSV"), kCsvFilter);
+    if (path.isEmpty()) return;
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (file == nullptr) {
+        context_.messages.error((QStringLiteral("Record to CSV: cannot write %1: %2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))))
+                                    .toStdString());
+        return;
+    }
+    recordFile_ = file;
+    recordPath_ = path;
+    recorder_ = std::make_unique<CsvRecorder>(file);
+    // The header names the units, which the job reads at its start: written now while it polls.
+    if (job_ && !recorder_->writeHeader(series_)) {
+        stopRecording(QString::fromStdString(recorder_->error()));
+        return;
+    }
+    context_.log.eventNoted("trend: recording to " + path.toStdString());
+    say(QStringLiteral("Recording to ") + path + QStringLiteral("."));
+    showState();
+}
+
+void TrendWindow::stopRecording(const QString& why) {
+    if (!recorder_) return;
+    const int rows = recorder_->rowsWritten();
+    recorder_.reset();
+    const bool closed = std::fclose(recordFile_) == 0;
+    recordFile_ = nullptr;
+    QString problem = why;
+    if (problem.isEmpty() && !closed) problem = QString::fromLocal8Bit(std::strerror(errno));
+    const QString summary = QStringLiteral("%1 rounds recorded to %2").arg(rows).arg(recordPath_);
+    if (problem.isEmpty()) {
+        context_.log.eventNoted("trend: recording ended, " + summary.toStdString());
+        say(QStringLiteral("Recording ended: ") + summary + QStringLiteral("."));
+    } else {
+        const QString text = QStringLiteral(
+                                 "Record to CSV: writing %1 failed: %2. The recording "
+                                 "stopped; %3 rounds before it are in the file.")
+                                 .arg(recordPath_, problem)
+                                 .arg(rows);
+        context_.log.eventNoted("trend: " + text.toStdString());
+        say(text, true);
+        context_.messages.error(text.toStdString());
+    }
+    showState();
+}
+
+void TrendWindow::exportView() {
+    const QString path = askSaveFile(this, QStringLiteral("Export"), kExportFilter);
+    if (path.isEmpty()) return;
+    QString error;
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        const QImage image = plot_->renderImage();
+        if (!image.save(path, "PNG")) error = QStringLiteral("the picture could not be written");
+    } else {
+        exportCsv(path, error);
+    }
+    if (!error.isEmpty()) {
+        context_.messages.error(
+            (QStringLiteral("Export: cannot write %1: %2").arg(path, error)).toStdString());
+        return;
+    }
+    say(QStringLiteral("Exported to ") + path + QStringLiteral("."));
+}
+
+bool TrendWindow::exportCsv(const QString& path, QString& error) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const bool differs = hasBothSources(series_);
+    const std::string header = csvHeader(series_);
+    file.write(header.data(), static_cast<qint64>(header.size()));
+    const auto [first, last] = data_.roundsIn(plot_->timeFrom(), plot_->timeTo());
+    Round round;
+    round.values.resize(series_.size());
+    round.differs.assign(kVariableCount, false);
+    for (std::size_t i = first; i < last; ++i) {
+        round.at = timeOf(data_.time(i));
+        std::fill(round.differs.begin(), round.differs.end(), false);
+        for (std::size_t s = 0; s < series_.size(); ++s) {
+            const double v = data_.value(s, i);
+            round.values[s] = std::isnan(v) ? std::nullopt : std::optional<double>(v);
+            if (data_.marked(s, i)) {
+                round.differs[static_cast<std::size_t>(series_[s].variable)] = true;
+            }
+        }
+        const std::string row = csvRow(round, series_, differs, localOffsetSeconds(round.at));
+        file.write(row.data(), static_cast<qint64>(row.size()));
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TrendWindow::showState() {
+    const bool running = job_ != nullptr;
+    startPause_->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    startPause_->setEnabled(!pausing_);
+    const bool seriesFree = !running && data_.empty();
+    hart_->setEnabled(seriesFree);
+    modbus_->setEnabled(seriesFree);
+    for (QWidget* field : {static_cast<QWidget*>(address_), static_cast<QWidget*>(slot_),
+                           static_cast<QWidget*>(interval_), static_cast<QWidget*>(tolerance_)}) {
+        field->setEnabled(!running);
+    }
+    record_->setText(recorder_ ? kStopRecordingCaption : kRecordCaption);
+    const QSignalBlocker a(follow_);
+    const QSignalBlocker b(autoscale_);
+    follow_->setChecked(plot_->following());
+    autoscale_->setChecked(plot_->autoscaling());
+}
+
+void TrendWindow::say(const QString& text, bool problem) {
+    status_->setText(text);
+    status_->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    plot_->refresh();
+}
+
+void TrendWindow::closeEvent(QCloseEvent* event) {
+    pause();
+    event->accept();
+}
+
+}  // namespace kt730::trend

@@ -1,0 +1,389 @@
+// The Trend window on the main window's job runner, fed by a fake round source: what it plots,
+// how it refuses an interval too short for the line, Start/Pause, Clear, the CSV export and
+// recording, the pause when the port is lost, and the ways it opens.
+#include "trend/trend_window.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "link/job.h"
+#include "support/window_fixture.h"
+#include "trend/trend_job.h"
+#include "trend/trend_plot.h"
+
+using kt730::Job;
+using kt730::JobEnd;
+using kt730::Millis;
+using kt730::testing::WindowFixture;
+using kt730::trend::Poller;
+using kt730::trend::Round;
+using kt730::trend::RoundFeed;
+using kt730::trend::SeriesInfo;
+using kt730::trend::Source;
+using kt730::trend::Sources;
+using kt730::trend::TrendContext;
+using kt730::trend::TrendSettings;
+using kt730::trend::TrendWindow;
+using kt730::trend::Variable;
+
+namespace {
+
+// A poll that delivers only what the test hands it: it shares the line as the trend job does and
+// ends when paused, or as the test says.
+class FakeRounds final : public Job {
+  public:
+    std::string title() const override { return "Trend"; }
+    bool sharesLine() const override { return true; }
+    void start(kt730::ModuleClient&, ProgressHandler, EndHandler ended) override {
+        ended_ = std::move(ended);
+    }
+    void end(JobEnd how, const std::string& message) {
+        if (auto e = std::exchange(ended_, {})) e(how, message);
+    }
+    bool running() const { return static_cast<bool>(ended_); }
+
+  private:
+    EndHandler ended_;
+};
+
+// 2027-01-15 08:00:00 UTC and one second per round after it.
+std::chrono::system_clock::time_point roundTime(int n) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1800000000 + n));
+}
+
+std::vector<SeriesInfo> namedSeries() {
+    std::vector<SeriesInfo> series = kt730::trend::trendSeries(Sources::Both);
+    for (SeriesInfo& s : series) s.unit = s.variable == Variable::Current ? "mA" : "m3/h";
+    return series;
+}
+
+struct Trend : WindowFixture {
+    Trend() {
+        click("Button1");  // Open, at the system tab's 9600 baud
+        window.show();
+        trend = std::make_unique<TrendWindow>(TrendContext{
+            window.jobs(),
+            window.engine().messages(),
+            window.engine().observers(),
+            [this] { return window.portOpen(); },
+            [] { return 9600; },
+            {},
+            [this](const TrendSettings& s, RoundFeed f) {
+                settings = s;
+                feed = std::move(f);
+                auto job = std::make_shared<FakeRounds>();
+                rounds = job;
+                ++started;
+                return Poller{job, [job] { job->end(JobEnd::Cancelled, "paused"); }};
+            },
+        });
+        trend->askSaveFile = [this](QWidget*, const QString&, const QString&) { return saveTo; };
+        trend->show();
+    }
+
+    QPushButton* button(const char* name) {
+        return trend->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    QString status() { return trend->findChild<QLabel*>("trendStatus")->text(); }
+    void setInterval(double seconds) {
+        trend->findChild<QDoubleSpinBox*>("trendInterval")->setValue(seconds);
+    }
+    // Starts at an interval the line allows.
+    void startPolling() {
+        setInterval(5);
+        button("trendStart")->click();
+        QVERIFY(trend->polling());
+        feed.series(namedSeries());
+    }
+    // One round of the ten series (Current, PV .. QV; HART then Modbus each), HART and Modbus
+    // alike unless the round says otherwise.
+    void deliver(int n, std::optional<double> pvModbus = std::nullopt, bool pvDiffers = false,
+                 bool hartGap = false) {
+        Round round;
+        round.at = roundTime(n);
+        for (int v = 0; v < kt730::trend::kVariableCount; ++v) {
+            const double value = 4.0 + v + n * 0.5;
+            round.values.push_back(hartGap ? std::nullopt : std::optional<double>(value));
+            round.values.push_back(v == 1 && pvModbus ? pvModbus : std::optional<double>(value));
+        }
+        round.differs.assign(kt730::trend::kVariableCount, false);
+        round.differs[static_cast<std::size_t>(Variable::PV)] = pvDiffers;
+        feed.round(round);
+    }
+    // The runner lets an ended job go on the next turn of its clock.
+    void letJobEnd() { advance(1); }
+
+    std::unique_ptr<TrendWindow> trend;
+    TrendSettings settings;
+    RoundFeed feed;
+    std::shared_ptr<FakeRounds> rounds;
+    int started = 0;
+    QString saveTo;
+    QTemporaryDir dir;
+};
+
+QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+class TrendWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Rounds become points of their series; a variable's HART and Modbus series share a colour
+    // and differ in line style, each named with its unit; a skewed variable is marked on both of
+    // its series and a failed read is a gap.
+    void roundsArePlottedWithUnitsColoursAndMarks() {
+        Trend t;
+        t.startPolling();
+        t.deliver(0);
+        t.deliver(1, 9.9, true);
+        t.deliver(2, std::nullopt, false, true);
+        const auto& data = t.trend->data();
+        QCOMPARE(data.size(), std::size_t{3});
+        QCOMPARE(data.seriesCount(), std::size_t{10});
+        const auto& styles = t.trend->plot().series();
+        QCOMPARE(styles.size(), std::size_t{10});
+        QCOMPARE(styles[0].name, QStringLiteral("Current [mA] (HART)"));
+        QCOMPARE(styles[3].name, QStringLiteral("PV [m3/h] (Modbus)"));
+        for (std::size_t v = 0; v < 5; ++v) {
+            QCOMPARE(styles[2 * v].colour, styles[2 * v + 1].colour);
+            QVERIFY(styles[2 * v].line != styles[2 * v + 1].line);
+            if (v > 0) QVERIFY(styles[2 * v].colour != styles[2 * v - 2].colour);
+        }
+        // Round 1: PV's two series marked, nothing else; its Modbus value as it came.
+        QVERIFY(data.marked(2, 1) && data.marked(3, 1));
+        QVERIFY(!data.marked(2, 0) && !data.marked(4, 1));
+        QCOMPARE(data.value(3, 1), 9.9);
+        QCOMPARE(data.value(2, 1), 4.0 + 1 + 0.5);
+        // Round 2: the HART reads failed.
+        QVERIFY(std::isnan(data.value(0, 2)) && std::isnan(data.value(8, 2)));
+        QCOMPARE(data.value(1, 2), 4.0 + 1.0);
+        // The plot follows the newest round.
+        QVERIFY(t.trend->plot().following());
+        QCOMPARE(t.trend->plot().timeTo(), 1800000002.0);
+    }
+
+    // An interval shorter than one round takes at the port's baud rate is refused with the
+    // reason, and nothing starts; the least interval itself starts.
+    void intervalTooShortForTheLineIsRefused() {
+        Trend t;
+        TrendSettings s;
+        const Millis least = kt730::trend::minimumInterval(Sources::Both, s.preambles, 9600);
+        if (least <= Millis{500}) QSKIP("the line allows the shortest interval offered");
+        t.setInterval(0.5);
+        t.button("trendStart")->click();
+        QVERIFY(!t.trend->polling());
+        QCOMPARE(t.started, 0);
+        s.interval = Millis{500};
+        QCOMPARE(t.status(), QStringLiteral("Not started: ") +
+                                 QString::fromStdString(kt730::trend::checkSettings(s, 9600)));
+        QVERIFY(t.status().contains(QStringLiteral("9600 baud")));
+        QVERIFY(t.messages.shown.empty());  // said in the window, no box
+
+        t.setInterval(static_cast<double>(least.count()) / 1000.0);
+        t.button("trendStart")->click();
+        QVERIFY(t.trend->polling());
+        QCOMPARE(t.settings.interval, least);
+    }
+
+    // Start runs the poll on the runner while the tabs stay usable; Pause ends it after the
+    // exchange in flight and Start goes on with the same series; the settings are the window's.
+    void startAndPause() {
+        Trend t;
+        t.trend->findChild<QDoubleSpinBox*>("trendTolerance")->setValue(0.25);
+        t.trend->setHartAddress(3);
+        t.startPolling();
+        QCOMPARE(t.settings.pollAddress, 3);
+        QCOMPARE(t.settings.slot, 3);
+        QCOMPARE(t.settings.tolerance, 0.25);
+        QCOMPARE(t.settings.interval, Millis{5000});
+        QCOMPARE(t.settings.sources, Sources::Both);
+        QVERIFY(t.window.jobs().jobRunning());
+        QVERIFY(t.get<QPushButton>("Button23")->isEnabled());  // a tab's query still sends
+        QCOMPARE(t.button("trendStart")->text(), QStringLiteral("Pause"));
+        QVERIFY(!t.trend->findChild<QCheckBox*>("trendHart")->isEnabled());
+        t.deliver(0);
+
+        t.button("trendStart")->click();
+        QVERIFY(!t.button("trendStart")->isEnabled());  // until the exchange in flight ends
+        t.letJobEnd();
+        QVERIFY(!t.trend->polling());
+        QVERIFY(!t.window.jobs().jobRunning());
+        QCOMPARE(t.button("trendStart")->text(), QStringLiteral("Start"));
+        QVERIFY(t.button("trendStart")->isEnabled());
+        QCOMPARE(t.status(), QStringLiteral("Paused."));
+
+        t.button("trendStart")->click();
+        QCOMPARE(t.started, 2);
+        t.feed.series(namedSeries());
+        t.deliver(1);
+        QCOMPARE(t.trend->data().size(), std::size_t{2});
+    }
+
+    // Clear forgets the values; with nothing plotted and no poll the sources can change, and
+    // each choice gives its own series.
+    void clearAndChooseSources() {
+        Trend t;
+        t.startPolling();
+        t.deliver(0);
+        t.deliver(1);
+        t.button("trendStart")->click();
+        t.letJobEnd();
+        auto* modbus = t.trend->findChild<QCheckBox*>("trendModbus");
+        QVERIFY(!modbus->isEnabled());
+        t.button("trendClear")->click();
+        QVERIFY(t.trend->data().empty());
+        QVERIFY(modbus->isEnabled());
+        modbus->setChecked(false);
+        QCOMPARE(t.trend->plot().series().size(), std::size_t{5});
+        QCOMPARE(t.trend->plot().series()[1].name, QStringLiteral("PV (HART)"));
+        t.trend->findChild<QCheckBox*>("trendHart")->setChecked(false);
+        t.button("trendStart")->click();
+        QVERIFY(!t.trend->polling());
+        QCOMPARE(t.status(), QStringLiteral("Not started: choose HART, Modbus or both."));
+    }
+
+    // Export writes the rounds in view as CSV: the header with units and the difference column,
+    // a gap as an empty cell, the skewed variable named; a PNG export is a picture of the plot.
+    void exportWritesWhatIsInView() {
+        Trend t;
+        t.startPolling();
+        t.deliver(0);
+        t.deliver(1, 9.9, true);
+        t.deliver(2, std::nullopt, false, true);
+        t.trend->plot().setTimeRange(1800000000.5, 1800000003);  // rounds 1 and 2 in view
+        t.saveTo = t.dir.filePath(QStringLiteral("view.csv"));
+        t.button("trendExport")->click();
+        const QStringList lines = fileLines(t.saveTo);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(
+            lines[0].startsWith(QStringLiteral("Time,Current [mA] (HART),Current [mA] "
+                                               "(Modbus),PV [m3/h] (HART),PV [m3/h] (Modbus)")));
+        QVERIFY(lines[0].endsWith(QStringLiteral(",Differs")));
+        const QStringList skewed = lines[1].split(QLatin1Char(','));
+        QCOMPARE(skewed.size(), 12);
+        QCOMPARE(skewed[3], QStringLiteral("5.5"));
+        QCOMPARE(skewed[4], QStringLiteral("9.9"));
+        QCOMPARE(skewed[11], QStringLiteral("PV"));
+        const QStringList gap = lines[2].split(QLatin1Char(','));
+        QCOMPARE(gap[1], QString());
+        QCOMPARE(gap[2], QStringLiteral("5"));
+        QCOMPARE(gap[11], QString());
+
+        t.saveTo = t.dir.filePath(QStringLiteral("view.png"));
+        t.button("trendExport")->click();
+        QImage picture(t.saveTo);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), t.trend->plot().size());
+        QVERIFY(t.messages.shown.empty());
+    }
+
+    // Recording writes the header and then each round as it comes, until stopped; a file that
+    // cannot be written says so once and records nothing.
+    void recordToCsv() {
+        Trend t;
+        t.saveTo = t.dir.filePath(QStringLiteral("no-such-folder/trend.csv"));
+        t.button("trendRecord")->click();
+        QCOMPARE(t.messages.shown.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(t.messages.shown[0])
+                    .startsWith(QStringLiteral("Record to CSV: cannot write ")));
+        QCOMPARE(t.button("trendRecord")->text(), QStringLiteral("Record to CSV…"));
+
+        t.saveTo = t.dir.filePath(QStringLiteral("trend.csv"));
+        t.button("trendRecord")->click();
+        QCOMPARE(t.button("trendRecord")->text(), QStringLiteral("Stop Recording"));
+        t.startPolling();
+        t.deliver(0);
+        QCOMPARE(fileLines(t.saveTo).size(), 2);  // each round on disk as it comes
+        t.deliver(1, 9.9, true);
+        t.button("trendRecord")->click();
+        t.deliver(2);
+        const QStringList lines = fileLines(t.saveTo);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Time,Current [mA] (HART)")));
+        QVERIFY(lines[2].endsWith(QStringLiteral(",PV")));
+        QCOMPARE(t.button("trendRecord")->text(), QStringLiteral("Record to CSV…"));
+    }
+
+    // The port lost while polling pauses the trend (the job ends with the port gone); the port
+    // opened again after that goes on with it, and one paused by the engineer stays paused.
+    void portLossPausesAndReopeningResumes() {
+        Trend t;
+        t.startPolling();
+        t.deliver(0);
+        t.click("Button1");  // the port closes
+        t.rounds->end(JobEnd::Failed, "the port went away");
+        t.letJobEnd();
+        QVERIFY(!t.trend->polling());
+        QVERIFY(t.status().startsWith(QStringLiteral("Paused: the port was lost")));
+        t.click("Button1");  // open again
+        t.trend->portReopened();
+        QVERIFY(t.trend->polling());
+        QCOMPARE(t.started, 2);
+
+        t.button("trendStart")->click();
+        t.letJobEnd();
+        t.trend->portReopened();
+        QVERIFY(!t.trend->polling());
+        QCOMPARE(t.started, 2);
+    }
+
+    // Closing the window pauses the poll.
+    void closingPauses() {
+        Trend t;
+        t.startPolling();
+        t.trend->close();
+        t.letJobEnd();
+        QVERIFY(!t.trend->polling());
+        QVERIFY(!t.window.jobs().jobRunning());
+    }
+
+    // Ctrl+T in the main window and "Trend…" on the transparent-mode and Modbus tabs open the
+    // one Trend window, made on first use; the tabs' other buttons stay where they were.
+    void opensFromTheKeyAndBothTabs() {
+        WindowFixture f;
+        f.window.show();
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(f.window.findChildren<TrendWindow*>().isEmpty());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f.window,
+                        Qt::Key_T, Qt::ControlModifier);
+        const auto windows = f.window.findChildren<TrendWindow*>();
+        QCOMPARE(windows.size(), 1);
+        TrendWindow* trend = windows.front();
+        QVERIFY(trend->isVisible());
+        QVERIFY(trend->isWindow());
+        QCOMPARE(trend->windowTitle(), QStringLiteral("Trend"));
+        for (const char* name : {"hartTrendButton", "modbusTrendButton"}) {
+            trend->close();
+            QVERIFY(!trend->isVisible());
+            f.click(name);
+            QVERIFY(trend->isVisible());
+            QCOMPARE(f.window.findChildren<TrendWindow*>().size(), 1);
+            QCOMPARE(f.get<QPushButton>(name)->text(), QStringLiteral("Trend…"));
+        }
+        QCOMPARE(f.get<QPushButton>("hartTrendButton")->parentWidget(),
+                 f.get<QPushButton>("Button16")->parentWidget());
+        QCOMPARE(f.get<QPushButton>("modbusTrendButton")->parentWidget(),
+                 f.get<QPushButton>("Button4")->parentWidget());
+    }
+};
+
+QTEST_MAIN(TrendWindowTest)
+#include "trend_window_test.moc"
