@@ -18,6 +18,7 @@
 #include "link/engine.h"
 #include "link/manual_clock.h"
 #include "support/fake_port.h"
+#include "support/hex_bytes.h"
 #include "support/window_fixture.h"
 
 namespace kt730::testing {
@@ -27,15 +28,7 @@ using Shown = std::vector<std::string>;
 
 constexpr RequestCode kConnectionCheck{201};  // stands for any request pending before
 
-// "01 03" -> the bytes.
-std::string bytes(const char* hex) {
-    std::string out;
-    const std::string text(hex);
-    for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
+using kt730::testing::bytes;
 
 // Both groups on one engine, as the Modbus tab holds them; Edit8 and Memo10 are recorded.
 struct GroupFixture {

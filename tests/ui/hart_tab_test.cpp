@@ -12,20 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_bytes.h"
 #include "support/window_fixture.h"
 
 namespace kt730::testing {
 namespace {
 
-// "FF 02 80" -> the bytes; a test's own spelling of byte strings.
-std::string bytes(const char* hex) {
-    std::string out;
-    const std::string text(hex);
-    for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
+using kt730::testing::bytes;
 
 std::string preamble(int count) { return std::string(static_cast<std::size_t>(count), '\xFF'); }
 

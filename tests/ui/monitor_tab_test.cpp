@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/engine.h"
+#include "support/hex_bytes.h"
 #include "support/window_fixture.h"
 
 using kt730::testing::WindowFixture;
@@ -45,15 +46,7 @@ const Row kRows[] = {
 
 const Row& row(int digit) { return kRows[digit - 1]; }
 
-// "01 03 0A" -> the bytes.
-std::string bytes(const char* hex) {
-    std::string out;
-    const std::string text(hex);
-    for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
+using kt730::testing::bytes;
 
 // How Edit8 shows bytes: each byte's pair followed by a blank.
 QString shownPairs(const std::string& command) {
