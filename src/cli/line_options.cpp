@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "cli/headless_line.h"
 #include "cli/subcommand.h"
 
 namespace kt730::cli {
@@ -14,10 +15,36 @@ LineOptions::LineOptions(QCommandLineParser& parser)
             "PORT"),
       baud_("baud", "Baud rate of the module's RS485 port (default 9600).", "N", "9600"),
       parity_("parity", "Parity of the module's RS485 port: none, odd or even (default none).",
-              "none|odd|even", "none") {
+              "none|odd|even", "none"),
+      verbose_("verbose", "Show the traffic on stderr as the session log shows it."),
+      log_("log", "Append the traffic to FILE as the session log shows it.", "FILE") {
     parser.addOption(port_);
     parser.addOption(baud_);
     parser.addOption(parity_);
+    parser.addOption(verbose_);
+    parser.addOption(log_);
+}
+
+std::optional<int> LineOptions::open(const QCommandLineParser& parser, HeadlessLine& session,
+                                     const QString& command,
+                                     const std::optional<PortSettings>& at) const {
+    const Read options = read(parser);
+    if (!options.error.empty()) {
+        complain(command, options.error);
+        return kExitError;
+    }
+    if (parser.isSet(log_)) {
+        if (const auto error = session.logTo(parser.value(log_).toStdString())) {
+            complain(command, *error);
+            return kExitError;
+        }
+    }
+    if (parser.isSet(verbose_)) session.traceToStderr();
+    if (const auto error = session.open(at.value_or(options.settings))) {
+        complain(command, *error);
+        return kExitError;
+    }
+    return std::nullopt;
 }
 
 LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {

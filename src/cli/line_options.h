@@ -10,8 +10,11 @@
 
 namespace kt730::cli {
 
+class HeadlessLine;
+
 // The options that say which line to use, shared by every subcommand that talks to a module:
-// --port NAME, --baud N (default 9600) and --parity none|odd|even (default none).
+// --port NAME, --baud N (default 9600) and --parity none|odd|even (default none), and how its
+// traffic is shown: --verbose (on stderr) and --log FILE (appended, as the session log has it).
 class LineOptions {
   public:
     explicit LineOptions(QCommandLineParser& parser);
@@ -23,10 +26,20 @@ class LineOptions {
     };
     Read read(const QCommandLineParser& parser) const;
 
+    // What every such command does before its first request: reads the options, starts the
+    // traffic's log, and opens `session` at `at` (a setting the command chose from the options)
+    // or else at the options' settings. Gives kExitError, with the reason on stderr, when an option
+    // is wrong or the log or the port cannot be opened.
+    std::optional<int> open(const QCommandLineParser& parser, HeadlessLine& session,
+                            const QString& command,
+                            const std::optional<PortSettings>& at = std::nullopt) const;
+
   private:
     QCommandLineOption port_;
     QCommandLineOption baud_;
     QCommandLineOption parity_;
+    QCommandLineOption verbose_;
+    QCommandLineOption log_;
 };
 
 // The baud rates the module's RS485 ports offer.

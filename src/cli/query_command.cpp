@@ -55,16 +55,9 @@ int run(const QStringList& arguments) {
         "MS");
     const QCommandLineOption retries(
         "retries", "Send again up to N times when no reply comes (default 1).", "N", "1");
-    const QCommandLineOption verbose("verbose",
-                                     "Show the traffic on stderr as the session log "
-                                     "shows it.");
-    const QCommandLineOption log("log", "Append the traffic to FILE as the session log shows it.",
-                                 "FILE");
     parser.addOption(hex);
     parser.addOption(timeout);
     parser.addOption(retries);
-    parser.addOption(verbose);
-    parser.addOption(log);
     parser.addPositionalArgument("query", "This command.", "query");
     parser.addPositionalArgument("TEXT", "The command text to send, e.g. QQQ#QV# (not with --hex).",
                                  "[TEXT]");
@@ -123,17 +116,7 @@ int run(const QStringList& arguments) {
     }
 
     HeadlessLine session(kName);
-    if (parser.isSet(log)) {
-        if (const auto error = session.logTo(parser.value(log).toStdString())) {
-            complain(kName, *error);
-            return kExitError;
-        }
-    }
-    if (parser.isSet(verbose)) session.traceToStderr();
-    if (const auto error = session.open(settings.settings)) {
-        complain(kName, *error);
-        return kExitError;
-    }
+    if (const auto status = line.open(parser, session, kName)) return *status;
 
     int status = kExitError;
     session.client().submit(request, [&](const ExchangeResult& result) {

@@ -32,16 +32,8 @@ int run(const QStringList& arguments) {
                                  "' (write the file with -o FILE)");
         return cli::kExitError;
     }
-    const cli::LineOptions::Read settings = line.read(parser);
-    if (!settings.error.empty()) {
-        cli::complain(kName, settings.error);
-        return cli::kExitError;
-    }
     cli::HeadlessLine session(kName);
-    if (const auto error = session.open(settings.settings)) {
-        cli::complain(kName, *error);
-        return cli::kExitError;
-    }
+    if (const auto status = line.open(parser, session, kName)) return *status;
     const auto configuration = readModule(kName, session);
     if (!configuration) return cli::kExitError;
     if (const auto error = saveText(parser.value(output), toJson(*configuration))) {

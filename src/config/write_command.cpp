@@ -88,10 +88,7 @@ int run(const QStringList& arguments) {
     if (!target) return cli::kExitError;
 
     cli::HeadlessLine session(kName);
-    if (const auto error = session.open(settings.settings)) {
-        cli::complain(kName, *error);
-        return cli::kExitError;
-    }
+    if (const auto status = line.open(parser, session, kName)) return *status;
     WriteConfigurationJob job(*target, options,
                               QCoreApplication::applicationVersion().toStdString());
     const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());

@@ -57,10 +57,7 @@ int run(const QStringList& arguments) {
         return cli::kExitError;
     }
     cli::HeadlessLine session(kName);
-    if (const auto error = session.open(settings.settings)) {
-        cli::complain(kName, *error);
-        return cli::kExitError;
-    }
+    if (const auto status = line.open(parser, session, kName)) return *status;
     HartScanJob job(first, last, count, !parser.isSet(secondary));
     const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
     for (const ScanEntry& e : job.entries()) {

@@ -33,10 +33,7 @@ int run(const QStringList& arguments) {
     }
     cli::HeadlessLine session(kName);
     const std::vector<PortSettings> tries = lineTries(settings.settings);
-    if (const auto error = session.open(tries.front())) {
-        cli::complain(kName, *error);
-        return cli::kExitError;
-    }
+    if (const auto status = line.open(parser, session, kName, tries.front())) return *status;
     bool first = true;
     LineScanJob job(tries, parser.isSet(all),
                     [&](const PortSettings& at, std::string& error) -> ModuleClient* {
