@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +70,7 @@ struct Options {
     std::optional<kt730sim::LineSettings> line;
     std::vector<std::uint8_t> instruments{0};
     std::optional<std::uint8_t> garbleAddress;
+    kt730sim::Skew skew = kt730sim::kNoSkew;
 };
 
 void printUsage(std::FILE* out) {
@@ -96,6 +99,9 @@ void printUsage(std::FILE* out) {
         "  --instruments ADDR[,ADDR...]  HART instruments at these polling addresses\n"
         "                  (0-63, default 0)\n"
         "  --garble-address ADDR  the instrument at ADDR answers with a wrong check byte\n"
+        "  --skew VAR:FACTOR  publish variable VAR (Current, PV, SV, TV or QV) in the\n"
+        "                  Modbus registers FACTOR times its value (e.g. PV:1.1), so\n"
+        "                  that they disagree with the instrument; may be repeated\n"
         "  --quiet         log nothing\n"
         "  --help          show this text\n"
         "  --version       show the version\n",
@@ -147,6 +153,26 @@ std::string keywordList() {
         list += k;
     }
     return list;
+}
+
+// "PV:1.1": the variable (Current, PV, SV, TV, QV) and a finite factor.
+void parseSkew(const std::string& text, kt730sim::Skew& skew) {
+    static constexpr std::array<const char*, 5> kNames = {"Current", "PV", "SV", "TV", "QV"};
+    const std::string bad = "bad value for --skew: " + text +
+                            " (VAR:FACTOR, VAR one of Current, PV, SV, TV, QV; e.g. PV:1.1)";
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) throw std::invalid_argument(bad);
+    const std::string name = text.substr(0, colon);
+    const auto found =
+        std::find_if(kNames.begin(), kNames.end(), [&](const char* n) { return name == n; });
+    if (found == kNames.end()) throw std::invalid_argument(bad);
+    const std::string factorText = text.substr(colon + 1);
+    double factor = 0;
+    const char* end = factorText.data() + factorText.size();
+    const auto [ptr, ec] = std::from_chars(factorText.data(), end, factor);
+    if (factorText.empty() || ec != std::errc{} || ptr != end || !std::isfinite(factor))
+        throw std::invalid_argument(bad);
+    skew[static_cast<std::size_t>(found - kNames.begin())] = factor;
 }
 
 // Returns the exit code when the program should end right away.
@@ -217,6 +243,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.instruments = parseAddressList(value());
         } else if (arg == "--garble-address") {
             o.garbleAddress = static_cast<std::uint8_t>(number(0, kt730sim::kMaxPollingAddress));
+        } else if (arg == "--skew") {
+            parseSkew(value(), o.skew);
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -299,6 +327,7 @@ class Simulator {
           random_(o.seed ? *o.seed : std::random_device{}()) {
         if (o.preset) module_.state() = kt730sim::presetModuleState(*o.preset);
         module_.setRefusedKeywords(o.refused);
+        module_.setSkew(o.skew);
         if (o.line) {
             auto& port = module_.state().rs485a;
             port.baudCode = kt730sim::baudCodeOfRate(o.line->baud);
@@ -324,6 +353,14 @@ class Simulator {
                 log_.line("could not change the line settings");
         }
         for (const std::string& keyword : options_.refused) log_.line("refusing " + keyword);
+        static constexpr std::array<const char*, 5> kSkewed = {"Current", "PV", "SV", "TV", "QV"};
+        for (std::size_t v = 0; v < options_.skew.size(); ++v) {
+            if (options_.skew[v] == 1.0) continue;
+            char factor[32];
+            std::snprintf(factor, sizeof factor, "%g", options_.skew[v]);
+            log_.line(std::string("registers publish ") + kSkewed[v] + " at " + factor +
+                      " times the instrument's value");
+        }
         for (const auto& instrument : module_.instruments()) {
             char id[16];
             std::snprintf(id, sizeof id, "%02X %02X %02X", instrument.deviceId()[0],

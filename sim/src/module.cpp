@@ -77,7 +77,7 @@ Exchange Module::handle(ByteView request, double seconds) {
             PollingAddresses present;
             for (const HartInstrument& instrument : instruments_)
                 present.set(instrument.pollingAddress());
-            const RegisterMap map = buildRegisterMap(state_, live, present);
+            const RegisterMap map = buildRegisterMap(state_, live, present, skew_);
             ex.reply =
                 handleModbusFrame(request, static_cast<std::uint8_t>(state_.slaveAddress), map);
             break;

@@ -17,6 +17,7 @@
 #include "command_language.hpp"
 #include "instrument.hpp"
 #include "module_state.hpp"
+#include "register_map.hpp"
 
 namespace kt730sim {
 
@@ -42,6 +43,10 @@ class Module {
     // Set and factory commands with these keywords are refused from now on.
     void setRefusedKeywords(KeywordSet keywords) { refused_ = std::move(keywords); }
 
+    // The published registers disagree with the instrument by these factors
+    // (the loop current, variables 1-4), after the module's scaling.
+    void setSkew(const Skew& skew) { skew_ = skew; }
+
     const ModuleState& state() const { return state_; }
     ModuleState& state() { return state_; }
     // The instruments on the HART loop, in the order they were given. Each
@@ -57,6 +62,7 @@ class Module {
     ModuleState state_;
     std::vector<HartInstrument> instruments_;
     KeywordSet refused_;
+    Skew skew_ = kNoSkew;
 };
 
 }  // namespace kt730sim

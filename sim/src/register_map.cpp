@@ -75,7 +75,7 @@ std::array<std::uint16_t, 2> encodeValue(int format, float value) {
 }
 
 RegisterMap buildRegisterMap(const ModuleState& state, const ProcessValues& live,
-                             const PollingAddresses& instruments) {
+                             const PollingAddresses& instruments, const Skew& skew) {
     RegisterMap map{};
     for (int n = 0; n < kDeviceSlots; ++n) {
         const DeviceSlot& slot = state.slots[static_cast<std::size_t>(n)];
@@ -84,7 +84,10 @@ RegisterMap buildRegisterMap(const ModuleState& state, const ProcessValues& live
         for (int i = 0; i < 4; ++i)
             values[static_cast<std::size_t>(i) + 1] = scaledVariable(state, live, i);
         for (std::size_t v = 0; v < values.size(); ++v) {
-            const auto regs = encodeValue(slot.formats[v], values[v]);
+            const auto value = skew[v] == 1.0
+                                   ? values[v]
+                                   : static_cast<float>(static_cast<double>(values[v]) * skew[v]);
+            const auto regs = encodeValue(slot.formats[v], value);
             const std::size_t at = static_cast<std::size_t>(n * kRegistersPerSlot) + 2 * v;
             map[at] = regs[0];
             map[at + 1] = regs[1];

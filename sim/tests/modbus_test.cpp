@@ -3,6 +3,8 @@
 // worked out independently of the simulator.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -148,6 +150,81 @@ TEST(ModbusSlave, EverySlotWithAnInstrumentAtItsNumberShowsValues) {
     EXPECT_EQ(readRegisters(module, 0, 2), (std::vector<std::uint16_t>{0x4140, 0x0000}));
     EXPECT_EQ(readRegisters(module, 10, 2), (std::vector<std::uint16_t>{0, 0}));
     EXPECT_EQ(readRegisters(module, 20, 2), (std::vector<std::uint16_t>{0x4140, 0x0000}));
+}
+
+// What command 3 reports at `seconds`: the loop current and variables 1-4.
+std::array<float, 5> hartValues(Module& module, double seconds) {
+    // Command 3 to the instrument's long address 26 06 01 02 03 as primary master.
+    Bytes frame{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x82, 0xA6, 0x06, 0x01, 0x02, 0x03, 0x03, 0x00};
+    std::uint8_t check = 0;
+    for (std::size_t i = 5; i < frame.size(); ++i) check ^= frame[i];
+    frame.push_back(check);
+    const auto reply = module.handle(frame, seconds).reply;
+    std::array<float, 5> values{};
+    // Five preambles, delimiter, address, command, count, 26 data bytes, check byte.
+    if (!reply || reply->size() != 5 + 9 + 26) {
+        ADD_FAILURE() << "no command 3 reply";
+        return values;
+    }
+    const auto at = [&](std::size_t k) {
+        // From the last preamble byte (4): the loop current at 11, each unit-value group after it.
+        const std::size_t i = 4 + 11 + (k == 0 ? 0 : 4 + 5 * (k - 1) + 1);
+        return std::bit_cast<float>(static_cast<std::uint32_t>((*reply)[i]) << 24 |
+                                    static_cast<std::uint32_t>((*reply)[i + 1]) << 16 |
+                                    static_cast<std::uint32_t>((*reply)[i + 2]) << 8 |
+                                    (*reply)[i + 3]);
+    };
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = at(k);
+    return values;
+}
+
+float registerFloat(const std::vector<std::uint16_t>& words, std::size_t value) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(words[2 * value]) << 16 |
+                                words[2 * value + 1]);
+}
+
+TEST(ModbusSlave, RegistersCarryTheInstrumentsValuesWhileTheyMove) {
+    Module module;
+    ASSERT_EQ(toText(*module.handle(toBytes("QQS#FMU:2.000,1.000,1.000#"), 0.0).reply), "OK FMU");
+    for (const double seconds : {0.0, 7.5, 31.0, 200.0}) {
+        SCOPED_TRACE(seconds);
+        const auto hart = hartValues(module, seconds);
+        Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A};
+        appendModbusCrc(request);
+        const auto reply = module.handle(request, seconds).reply;
+        ASSERT_TRUE(reply);
+        std::vector<std::uint16_t> words;
+        for (std::size_t i = 0; i < 10; ++i)
+            words.push_back(
+                static_cast<std::uint16_t>((*reply)[3 + 2 * i] << 8 | (*reply)[4 + 2 * i]));
+        EXPECT_EQ(registerFloat(words, 0), hart[0]);
+        EXPECT_EQ(registerFloat(words, 1), hart[1]);
+        EXPECT_EQ(registerFloat(words, 2), hart[2] * 2.0F);  // variable 2's coefficient
+        EXPECT_EQ(registerFloat(words, 3), hart[3]);
+        EXPECT_EQ(registerFloat(words, 4), hart[4]);
+    }
+}
+
+TEST(ModbusSlave, SkewMakesOneValueDisagree) {
+    struct Case {
+        const char* name;
+        Skew skew;
+        std::vector<std::uint16_t> words;
+    };
+    // At time 0: 12 mA, 12.5, 21, 1.5, 50; 12.5 * 1.1 = 13.75 = 415C0000, 12 * 0.5 = 6 = 40C00000.
+    const Case cases[] = {
+        {"none", kNoSkew, {0x4140, 0, 0x4148, 0, 0x41A8, 0, 0x3FC0, 0, 0x4248, 0}},
+        {"pv", {1.0, 1.1, 1.0, 1.0, 1.0}, {0x4140, 0, 0x415C, 0, 0x41A8, 0, 0x3FC0, 0, 0x4248, 0}},
+        {"current",
+         {0.5, 1.0, 1.0, 1.0, 1.0},
+         {0x40C0, 0, 0x4148, 0, 0x41A8, 0, 0x3FC0, 0, 0x4248, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module module;
+        module.setSkew(c.skew);
+        EXPECT_EQ(readRegisters(module, 0, 10), c.words);
+    }
 }
 
 }  // namespace

@@ -426,6 +426,13 @@ TEST(SimProcess, BadOptionsEndWithAMessage) {
         {{"--instruments", "1,2", "--garble-address", "0"},
          "--garble-address 0: no instrument at that polling address"},
         {{"--garble-address", "3"}, "--garble-address 3: no instrument at that polling address"},
+        {{"--skew"}, "--skew needs a value"},
+        {{"--skew", "PV"}, "bad value for --skew: PV (VAR:FACTOR"},
+        {{"--skew", "XV:1.1"}, "bad value for --skew: XV:1.1 (VAR:FACTOR"},
+        {{"--skew", "pv:1.1"}, "bad value for --skew: pv:1.1 (VAR:FACTOR"},
+        {{"--skew", "PV:"}, "bad value for --skew: PV: (VAR:FACTOR"},
+        {{"--skew", "PV:1.1x"}, "bad value for --skew: PV:1.1x (VAR:FACTOR"},
+        {{"--skew", "PV:inf"}, "bad value for --skew: PV:inf (VAR:FACTOR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
