@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "link/int_text.h"
+#include "link/user_error.h"
+
 namespace kt730 {
 
 namespace {
@@ -25,6 +28,22 @@ std::array<std::uint8_t, 3> threeDigits(std::int32_t v) {
 std::array<std::uint8_t, 5> fiveDigits(std::int32_t v) {
     return {digitChar(v / 10000), digitChar(v / 1000 % 10), digitChar(v / 100 % 10),
             digitChar(v / 10 % 10), digitChar(v % 10)};
+}
+
+std::int32_t numberInRange(std::string_view text, std::int32_t low, std::int32_t high,
+                           std::string_view field) {
+    const std::int32_t value = textToInt(text);
+    if (value < low || value > high) {
+        throw UserError(std::string(field) + " must be from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not '" + std::string(text) + "'");
+    }
+    return value;
+}
+
+std::int32_t largestOfDigits(int places) {
+    std::int32_t largest = 0;
+    for (int k = 0; k < places; ++k) largest = largest * 10 + 9;
+    return largest;
 }
 
 std::string zeroPadded(std::int32_t v, int width) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/command_language.h"
 #include "link/modbus_crc.h"
 
 namespace kt730 {
@@ -25,7 +26,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
 }  // namespace
 
 ModuleRequest requestForText(std::string_view text) {
-    const bool set = text.starts_with("QQS#") || text.starts_with("KVRTNB#");
+    const bool set = text.starts_with(kSetHead) || text.starts_with(kFactoryHead);
     return ModuleRequest::text(text, set ? RequestKind::SetCommand : RequestKind::TextQuery);
 }
 

@@ -6,14 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "link/command_buffer.h"
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "link/hex_input.h"
 #include "link/qt_text.h"
 #include "modbusmap/device_commands.h"
 #include "modbusmap/parse_format_group.h"
 #include "modbusmap/place_group.h"
+#include "tabkit/set_commands.h"
 #include "ui_custom_hart_group.h"
 
 namespace kt730::modbusmap {
@@ -48,20 +46,18 @@ void CustomHartGroup::Button18Click() { sendReadCommand(2, ui_->ComboBox29, ui_-
 
 void CustomHartGroup::sendReadCommand(int command, const QComboBox* enable,
                                       const QLineEdit* bytes) {
-    guarded(engine_.messages(), [&] {
-        engine_.clearBuffers();
+    const auto build = [this, command, enable, bytes] {
         const HexInput input = parseHexBytes(toUtf8(bytes->text()), kReadCommandByteLimit);
-        if (!input.message.empty()) {
-            engine_.messages().message(input.message);
-            return;
-        }
-        const std::string text =
-            readCommandSet(device_(), command, enable->currentIndex(), input.bytes);
-        // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
-        CommandBuffer set;
-        set.put(text);
-        engine_.send(set.bytes(), ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
-    });
+        if (!input.message.empty()) return BuiltCommand{{}, std::string(input.message)};
+        return commandBytes(
+            readCommandSet(device_(), command, enable->currentIndex(), input.bytes));
+    };
+    // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
+    sendSetCommand(engine_, {nullptr,
+                             {"Set device %1 read command " + std::to_string(command), device_},
+                             build,
+                             {},
+                             ShowForm::Hex});
 }
 
 void CustomHartGroup::clearSettings(bool addressBits) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "link/command_language.h"
 #include "link/command_text.h"
 #include "link/int_text.h"
 #include "link/user_error.h"
@@ -11,17 +12,14 @@ namespace kt730::modbusmap {
 
 namespace {
 
-constexpr std::string_view kQueryPrefix = "QQQ#QQ";
-constexpr std::string_view kDevicePrefix = "QQS#HART";
-constexpr std::string_view kFormatPrefix = "QQS#DFOT";
-constexpr std::string_view kReadCommandPrefix = "QQS#CAMD";
-constexpr std::string_view kParseFormatPrefix = "QQS#MDBS";
-constexpr std::string_view kVariable1Prefix = "QQS#FMW:";
-constexpr std::string_view kOtherCoefficientsPrefix = "QQS#FMU:";
-constexpr char kCommandEnd = '#';
-constexpr char kKeywordEnd = ':';
-constexpr char kSeparator = ',';
-constexpr char kCountOpen = '<';  // before the byte count of a read command
+// The keywords of the device commands, after "QQQ#" or "QQS#".
+constexpr std::string_view kQueryKeyword = "QQ";
+constexpr std::string_view kDeviceKeyword = "HART";
+constexpr std::string_view kFormatKeyword = "DFOT";
+constexpr std::string_view kReadCommandKeyword = "CAMD";
+constexpr std::string_view kParseFormatKeyword = "MDBS";
+constexpr std::string_view kVariable1Keyword = "FMW:";
+constexpr std::string_view kOtherCoefficientsKeyword = "FMU:";
 
 // The module's lists of numbers start at these values: item 0 of the preamble list is 4, of the
 // address bits list 3.
@@ -31,6 +29,13 @@ constexpr int kFirstAddressBits = 3;
 // How the window's coefficients are written.
 constexpr std::string_view kVariable1Example = "0.001";
 constexpr std::string_view kOtherExample = "1.000";
+
+// A set command's text up to its keyword.
+std::string setStart(std::string_view keyword) {
+    std::string out(kSetHead);
+    out += keyword;
+    return out;
+}
 
 // "0" plus a number, kept to its low 8 bits; the module's tool sends out-of-range values so.
 char digitOf(int value) { return static_cast<char>(static_cast<unsigned>(value) + '0'); }
@@ -59,31 +64,28 @@ void putCoefficient(std::string& out, std::string_view coefficient, int variable
 }  // namespace
 
 std::string deviceQuery(int device) {
-    std::string out(kQueryPrefix);
-    out += indexChar(device);
-    out += kCommandEnd;
-    return out;
+    return queryText(std::string(kQueryKeyword) + indexChar(device));
 }
 
 std::string deviceParameterSet(const DeviceParameters& p) {
-    std::string out(kDevicePrefix);
+    std::string out = setStart(kDeviceKeyword);
     out += indexChar(p.device);
     out += kKeywordEnd;
     out += indexChar(p.enable);
-    out += kSeparator;
+    out += kParameterSeparator;
     out += indexChar(p.role);
-    out += kSeparator;
+    out += kParameterSeparator;
     putTwoDigits(out, p.meterType);
-    out += kSeparator;
+    out += kParameterSeparator;
     out += digitOf(p.preamble + kFirstPreamble);
-    out += kSeparator;
+    out += kParameterSeparator;
     for (const std::uint8_t c : threeDigits(textToInt(p.clearTime))) out += static_cast<char>(c);
     out += kCommandEnd;
     return out;
 }
 
 std::string valueFormatSet(int device, const std::array<int, 5>& formats) {
-    std::string out(kFormatPrefix);
+    std::string out = setStart(kFormatKeyword);
     out += indexChar(device);
     out += kKeywordEnd;
     for (const int format : formats) out += indexChar(format);
@@ -94,25 +96,25 @@ std::string valueFormatSet(int device, const std::array<int, 5>& formats) {
 std::string readCommandSet(int device, int command, int enable,
                            std::span<const std::uint8_t> bytes) {
     const std::size_t count = std::min(bytes.size(), kReadCommandByteLimit);
-    std::string out(kReadCommandPrefix);
+    std::string out = setStart(kReadCommandKeyword);
     out += indexChar(device);
     out += digitOf(command);
     out += kKeywordEnd;
     out += indexChar(enable);
     out += kCountOpen;
     putTwoDigits(out, static_cast<int>(count));
-    out += kSeparator;
+    out += kParameterSeparator;
     out.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     return out;
 }
 
 std::string parseFormatSet(int device, int addressBits, const std::array<ParseFormatRow, 4>& rows) {
-    std::string out(kParseFormatPrefix);
+    std::string out = setStart(kParseFormatKeyword);
     out += indexChar(device);
     out += kKeywordEnd;
     out += digitOf(addressBits + kFirstAddressBits);
     for (const ParseFormatRow& row : rows) {
-        out += kSeparator;
+        out += kParameterSeparator;
         out += indexChar(row.readCommand);
         // The address is read when its row is reached: an unreadable one names itself even when
         // a later row is unreadable too.
@@ -124,18 +126,18 @@ std::string parseFormatSet(int device, int addressBits, const std::array<ParseFo
 }
 
 std::string variable1CoefficientSet(int mode, std::string_view coefficient) {
-    std::string out(kVariable1Prefix);
+    std::string out = setStart(kVariable1Keyword);
     out += indexChar(mode);
-    out += kSeparator;
+    out += kParameterSeparator;
     putCoefficient(out, coefficient, 1);
     out += kCommandEnd;
     return out;
 }
 
 std::string otherCoefficientsSet(const std::array<std::string_view, 3>& coefficients) {
-    std::string out(kOtherCoefficientsPrefix);
+    std::string out = setStart(kOtherCoefficientsKeyword);
     for (std::size_t k = 0; k < coefficients.size(); ++k) {
-        if (k > 0) out += kSeparator;
+        if (k > 0) out += kParameterSeparator;
         putCoefficient(out, coefficients[k], static_cast<int>(k) + 2);
     }
     out += kCommandEnd;

@@ -5,13 +5,12 @@
 #include <QPushButton>
 #include <string>
 
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "link/qt_text.h"
 #include "modbusmap/device_commands.h"
 #include "modbusmap/place_group.h"
 #include "modbusmap/register_map_row.h"
 #include "tabkit/fields.h"
+#include "tabkit/set_commands.h"
 #include "ui_device_slot_group.h"
 
 namespace kt730::modbusmap {
@@ -19,6 +18,8 @@ namespace kt730::modbusmap {
 namespace {
 // The master role list shows this with no item selected until a choice or a reply.
 const char* const kRoleStartText = "Master Device";
+// The buffer clear time's digits in the command.
+constexpr int kClearTimePlaces = 3;
 }  // namespace
 
 DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
@@ -49,19 +50,21 @@ DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
 DeviceSlotGroup::~DeviceSlotGroup() = default;
 
 void DeviceSlotGroup::Button10Click() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
+    const auto build = [this] {
+        // The clear time goes out as three digits: one they cannot hold is refused.
+        digitsOf(ui_->Edit1, kClearTimePlaces, fieldName(ui_->Label58));
         const std::string clearTime = toUtf8(ui_->Edit1->text());
-        const std::string command = deviceParameterSet({
+        return commandBytes(deviceParameterSet({
             .device = device(),
             .enable = ui_->ComboBox6->currentIndex(),
             .role = ui_->ComboBox16->currentIndex(),
             .meterType = ui_->ComboBox17->currentIndex(),
             .preamble = ui_->ComboBox34->currentIndex(),
             .clearTime = clearTime,
-        });
-        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
-    });
+        }));
+    };
+    sendSetCommand(
+        engine_, {ui_->Button10, {"Set device %1 parameters", [this] { return device(); }}, build});
 }
 
 int DeviceSlotGroup::device() const { return ui_->ComboBox41->currentIndex(); }

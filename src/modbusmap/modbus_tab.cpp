@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <string>
+#include <utility>
 
 #include "diag/ieee754_group.h"
 #include "diag/modbus_test_group.h"
+#include "link/command_language.h"
 #include "link/guard.h"
 #include "link/user_error.h"
 #include "modbusmap/custom_hart_group.h"
@@ -25,16 +27,17 @@ namespace kt730 {
 using modbusmap::ReplyStep;
 
 namespace {
-// The module operation mode, set from this tab as from the system tab.
-constexpr std::string_view kModePrefix = "QQS#MD:";
 // The custom meter type, item 0 of the meter type list.
 constexpr int kCustomMeter = 0;
 // After a device change the Modbus test reads the device's ten registers.
 const char* const kDeviceRegisterCount = "10";
 }  // namespace
 
-ModbusTab::ModbusTab(Engine& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), ui_(std::make_unique<Ui::ModbusTab>()) {
+ModbusTab::ModbusTab(Engine& engine, std::function<bool()> portOpen, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      portOpen_(std::move(portOpen)),
+      ui_(std::make_unique<Ui::ModbusTab>()) {
     ui_->setupUi(this);
 
     deviceSlot_ = new modbusmap::DeviceSlotGroup(engine_, this);
@@ -58,8 +61,10 @@ ModbusTab::ModbusTab(Engine& engine, QWidget* parent)
             &ModbusTab::ComboBox17Change);
 
     connect(ui_->Button31, &QPushButton::clicked, this, &ModbusTab::Button31Click);
+    // The module operation mode, set from this tab as from the system tab.
     connectSetCommands(engine_, this,
-                       {{ui_->Button22, kModePrefix, listDigits({ui_->ComboBox14}), {}}});
+                       {{ui_->Button22, "Set operating mode",
+                         setText(kModeKeyword, listDigits({ui_->ComboBox14}))}});
     engine_.registerRequest(kDeviceQuery,
                             {ShowForm::Text, [this](const Reply& r) { parseDeviceReply(r); },
                              AfterParse::StaysPending});
@@ -79,7 +84,7 @@ void ModbusTab::Button31Click() { sendDeviceQuery(); }
 
 void ModbusTab::ComboBox41Change(int index) {
     // Without an open port the choice only moves the list: the tab keeps showing what it showed.
-    if (!engine_.portOpen()) return;
+    if (!portOpen_()) return;
     deviceSlot_->registerMap().showRegisters(modbusmap::deviceRegisters(index));
     // The Modbus test then reads the ten registers of the chosen device.
     modbusTest_->setRegisterRange(QString::fromStdString(modbusmap::deviceStartRegister(index)),

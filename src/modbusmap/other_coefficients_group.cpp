@@ -4,10 +4,9 @@
 #include <QPushButton>
 #include <string>
 
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "link/qt_text.h"
 #include "modbusmap/device_commands.h"
+#include "tabkit/set_commands.h"
 #include "ui_other_coefficients_group.h"
 
 namespace kt730::modbusmap {
@@ -24,14 +23,13 @@ OtherCoefficientsGroup::OtherCoefficientsGroup(Engine& engine, QWidget* parent)
 OtherCoefficientsGroup::~OtherCoefficientsGroup() = default;
 
 void OtherCoefficientsGroup::Button19Click() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
+    const auto build = [this] {
         const std::string second = toUtf8(ui_->xishu2->text());
         const std::string third = toUtf8(ui_->xishu3->text());
         const std::string fourth = toUtf8(ui_->xishu4->text());
-        engine_.sendText(otherCoefficientsSet({second, third, fourth}), kSetRequest,
-                         TimeoutKind::SetOrHart);
-    });
+        return commandBytes(otherCoefficientsSet({second, third, fourth}));
+    };
+    sendSetCommand(engine_, {ui_->Button19, "Set variable 2 to 4 coefficients", build});
 }
 
 }  // namespace kt730::modbusmap

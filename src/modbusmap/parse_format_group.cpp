@@ -1,19 +1,24 @@
 #include "modbusmap/parse_format_group.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
 #include <string>
 #include <utility>
 
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "link/qt_text.h"
 #include "modbusmap/device_commands.h"
+#include "tabkit/set_commands.h"
 #include "ui_parse_format_group.h"
 
 namespace kt730::modbusmap {
+
+namespace {
+// The data start address's digits in the command.
+constexpr int kAddressPlaces = 2;
+}  // namespace
 
 ParseFormatGroup::ParseFormatGroup(Engine& engine, std::function<int()> device, QWidget* parent)
     : QGroupBox(parent),
@@ -43,19 +48,27 @@ ParseFormatGroup::ParseFormatGroup(Engine& engine, std::function<int()> device, 
 ParseFormatGroup::~ParseFormatGroup() = default;
 
 void ParseFormatGroup::Button12Click() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
-        const std::array<std::string, 4> addresses = {
-            toUtf8(ui_->READADR1->text()), toUtf8(ui_->READADR3->text()),
-            toUtf8(ui_->READADR5->text()), toUtf8(ui_->READADR7->text())};
-        const std::string command = parseFormatSet(
+    const auto build = [this] {
+        // Each address goes out as two digits; the rows are read in order, so the first
+        // unreadable or too large address is the one named.
+        const std::array<QLineEdit*, 4> fields = {ui_->READADR1, ui_->READADR3, ui_->READADR5,
+                                                  ui_->READADR7};
+        const std::array<const QLabel*, 4> rowLabels = {ui_->Label85, ui_->Label84, ui_->Label53,
+                                                        ui_->Label22};
+        std::array<std::string, 4> addresses;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            digitsOf(fields[k], kAddressPlaces,
+                     fieldName(rowLabels[k]) + " " + fieldName(ui_->Label20));
+            addresses[k] = toUtf8(fields[k]->text());
+        }
+        return commandBytes(parseFormatSet(
             device_(), ui_->ComboBox15->currentIndex(),
             {{{ui_->RADCOM1->currentIndex(), addresses[0], ui_->READLG1->currentIndex()},
               {ui_->RADCOM3->currentIndex(), addresses[1], ui_->READLG3->currentIndex()},
               {ui_->RADCOM5->currentIndex(), addresses[2], ui_->READLG5->currentIndex()},
-              {ui_->RADCOM7->currentIndex(), addresses[3], ui_->READLG7->currentIndex()}}});
-        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
-    });
+              {ui_->RADCOM7->currentIndex(), addresses[3], ui_->READLG7->currentIndex()}}}));
+    };
+    sendSetCommand(engine_, {ui_->Button12, {"Set device %1 parse format", device_}, build});
 }
 
 void ParseFormatGroup::clearRows(bool addressBits) {

@@ -5,9 +5,8 @@
 #include <QPushButton>
 #include <utility>
 
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "modbusmap/device_commands.h"
+#include "tabkit/set_commands.h"
 #include "ui_register_map_row.h"
 
 namespace kt730::modbusmap {
@@ -31,14 +30,13 @@ RegisterMapRow::RegisterMapRow(Engine& engine, std::function<int()> device, QWid
 RegisterMapRow::~RegisterMapRow() = default;
 
 void RegisterMapRow::Button21Click() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
-        const std::string command =
+    const auto build = [this] {
+        return commandBytes(
             valueFormatSet(device_(), {ui_->FAMOUT1->currentIndex(), ui_->FAMOUT3->currentIndex(),
                                        ui_->FAMOUT5->currentIndex(), ui_->FAMOUT7->currentIndex(),
-                                       ui_->FAMOUT9->currentIndex()});
-        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
-    });
+                                       ui_->FAMOUT9->currentIndex()}));
+    };
+    sendSetCommand(engine_, {ui_->Button21, {"Set device %1 value formats", device_}, build});
 }
 
 void RegisterMapRow::showRegisters(const std::array<std::string, 5>& registers) {

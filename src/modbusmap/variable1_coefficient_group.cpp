@@ -5,10 +5,9 @@
 #include <QPushButton>
 #include <string>
 
-#include "link/command_text.h"
-#include "link/guard.h"
 #include "link/qt_text.h"
 #include "modbusmap/device_commands.h"
+#include "tabkit/set_commands.h"
 #include "ui_variable1_coefficient_group.h"
 
 namespace kt730::modbusmap {
@@ -31,12 +30,11 @@ Variable1CoefficientGroup::Variable1CoefficientGroup(Engine& engine, QWidget* pa
 Variable1CoefficientGroup::~Variable1CoefficientGroup() = default;
 
 void Variable1CoefficientGroup::Button2Click() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
-        const std::string command =
-            variable1CoefficientSet(ui_->ComboBox18->currentIndex(), toUtf8(ui_->Beilv->text()));
-        engine_.sendText(command, kSetRequest, TimeoutKind::SetOrHart);
-    });
+    const auto build = [this] {
+        return commandBytes(
+            variable1CoefficientSet(ui_->ComboBox18->currentIndex(), toUtf8(ui_->Beilv->text())));
+    };
+    sendSetCommand(engine_, {ui_->Button2, "Set variable 1 coefficient", build});
 }
 
 }  // namespace kt730::modbusmap

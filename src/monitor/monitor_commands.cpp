@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "link/command_language.h"
 #include "link/hex_input.h"
 
 namespace kt730::monitor {
 
 namespace {
 
-constexpr std::string_view kSetPrefix = "QQS#WCAD0";
-constexpr std::string_view kQueryPrefix = "QQQ#RCAD0";
-constexpr char kRowEnd = ':';
+// The keywords after "QQS#" and "QQQ#"; the row digit follows.
+constexpr std::string_view kSetKeyword = "WCAD0";
+constexpr std::string_view kQueryKeyword = "RCAD0";
 constexpr char kEnabled = '1';
 constexpr char kDisabled = '0';
-constexpr char kCountStart = '<';
-constexpr char kCountEnd = ',';
-constexpr char kQueryEnd = '#';
 constexpr std::size_t kSetHeaderLength = 16;  // everything before the raw bytes
 
 char rowDigit(int row) {
@@ -38,14 +36,15 @@ std::vector<std::uint8_t> setCommandOf(int row, bool enabled, std::span<const st
     const char digit = rowDigit(row);
     bytes = bytes.first(std::min(bytes.size(), kCommandByteLimit));
     const std::size_t count = bytes.size();
-    std::string header(kSetPrefix);
+    std::string header(kSetHead);
+    header += kSetKeyword;
     header += digit;
-    header += kRowEnd;
+    header += kKeywordEnd;
     header += enabled ? kEnabled : kDisabled;
-    header += kCountStart;
+    header += kCountOpen;
     header += static_cast<char>('0' + count / 10);
     header += static_cast<char>('0' + count % 10);
-    header += kCountEnd;
+    header += kParameterSeparator;
 
     std::vector<std::uint8_t> command;
     command.reserve(kSetHeaderLength + count);
@@ -54,11 +53,6 @@ std::vector<std::uint8_t> setCommandOf(int row, bool enabled, std::span<const st
     return command;
 }
 
-std::string queryCommand(int row) {
-    std::string command(kQueryPrefix);
-    command += rowDigit(row);
-    command += kQueryEnd;
-    return command;
-}
+std::string queryCommand(int row) { return queryText(std::string(kQueryKeyword) + rowDigit(row)); }
 
 }  // namespace kt730::monitor

@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "link/command_buffer.h"
-#include "link/command_text.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
 #include "link/user_error.h"
 #include "monitor/monitor_commands.h"
 #include "monitor/monitor_tab.h"
+#include "tabkit/set_commands.h"
 
 namespace kt730 {
 
@@ -21,16 +21,17 @@ MonitorRow::MonitorRow(Engine& engine, const MonitorRowControls& controls, QObje
 }
 
 void MonitorRow::SetClick() {
-    guarded(engine_.messages(), [this] {
-        engine_.clearBuffers();
+    const auto build = [this] {
         const monitor::SetCommand command = monitor::setCommand(
             controls_.row, controls_.enabled->isChecked(), toUtf8(controls_.command->text()));
-        if (!command.message.empty()) {
-            engine_.messages().message(command.message);
-            return;
-        }
-        engine_.send(command.bytes, ShowForm::Hex, kSetRequest, TimeoutKind::SetOrHart);
-    });
+        return BuiltCommand{command.bytes, std::string(command.message)};
+    };
+    // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
+    sendSetCommand(engine_, {controls_.set,
+                             {"Set command string " + std::to_string(controls_.row), {}},
+                             build,
+                             {},
+                             ShowForm::Hex});
 }
 
 void MonitorRow::QueryClick() {

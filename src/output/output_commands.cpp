@@ -1,15 +1,18 @@
 #include "output/output_commands.h"
 
+#include <array>
+
+#include "link/command_language.h"
+
 namespace kt730::output {
 
 namespace {
 
-constexpr std::string_view kOutputAPrefix = "KVRTNB#IA01:";
-constexpr std::string_view kOutputBPrefix = "KVRTNB#IB01:";
-constexpr std::string_view kFieldSeparator = ",";
-constexpr std::string_view kCommandEnd = "#";
+// The keywords after "KVRTNB#".
+constexpr std::string_view kOutputAKeyword = "IA01:";
+constexpr std::string_view kOutputBKeyword = "IB01:";
 // What would end a field or the command early.
-constexpr std::string_view kReservedCharacters = ",#";
+constexpr std::array<char, 2> kReservedCharacters = {kParameterSeparator, kCommandEnd[0]};
 
 // The names the engineer sees: the row label and the column heading.
 constexpr std::string_view kOutputARow = "IADOUT";
@@ -27,17 +30,19 @@ std::string refusalFor(std::string_view row, std::string_view column) {
 CalibrationCommand calibrationCommand(Output output, int channel, std::string_view fourMilliamp,
                                       std::string_view twentyMilliamp) {
     const std::string_view row = output == Output::A ? kOutputARow : kOutputBRow;
-    if (fourMilliamp.find_first_of(kReservedCharacters) != std::string_view::npos) {
+    const std::string_view reserved(kReservedCharacters.data(), kReservedCharacters.size());
+    if (fourMilliamp.find_first_of(reserved) != std::string_view::npos) {
         return {{}, refusalFor(row, kFourMilliampColumn)};
     }
-    if (twentyMilliamp.find_first_of(kReservedCharacters) != std::string_view::npos) {
+    if (twentyMilliamp.find_first_of(reserved) != std::string_view::npos) {
         return {{}, refusalFor(row, kTwentyMilliampColumn)};
     }
-    std::string text(output == Output::A ? kOutputAPrefix : kOutputBPrefix);
+    std::string text(kFactoryHead);
+    text += output == Output::A ? kOutputAKeyword : kOutputBKeyword;
     text += std::to_string(channel);
-    text += kFieldSeparator;
+    text += kParameterSeparator;
     text += fourMilliamp;
-    text += kFieldSeparator;
+    text += kParameterSeparator;
     text += twentyMilliamp;
     text += kCommandEnd;
     return {text, {}};

@@ -8,10 +8,10 @@ namespace kt730::output {
 // The module's two 4-20 mA current outputs.
 enum class Output { A, B };
 
-// Reads back both outputs' channel and calibration.
-inline constexpr std::string_view kCalibrationQuery = "QQQ#QX2#";
-// Reads both outputs' present values.
-inline constexpr std::string_view kPresentValuesQuery = "QQQ#QX3#";
+// The query keywords (after "QQQ#"): both outputs' channel and calibration read back, and both
+// outputs' present values.
+inline constexpr std::string_view kCalibrationQueryKeyword = "QX2";
+inline constexpr std::string_view kPresentValuesQueryKeyword = "QX3";
 
 // The factory command that sets one output, or why it cannot be sent.
 struct CalibrationCommand {

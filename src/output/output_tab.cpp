@@ -1,15 +1,15 @@
 #include "output/output_tab.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 
+#include "link/command_language.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
 #include "link/user_error.h"
 #include "output/output_commands.h"
 #include "output/output_reply.h"
 #include "tabkit/fields.h"
+#include "tabkit/set_commands.h"
 #include "ui_output_tab.h"
 
 namespace kt730 {
@@ -67,32 +67,33 @@ void OutputTab::sendCalibration(output::Output output, const QComboBox* channel,
                                 const QLineEdit* fourMilliamp, const QLineEdit* twentyMilliamp) {
     // A factory command awaits no reply of its own: the pending request and its time-out stay as
     // they are, and the command is shown before the reply field is emptied.
-    guarded(engine_.messages(), [&] {
+    const auto build = [=] {
         const output::CalibrationCommand command = output::calibrationCommand(
             output, channel->currentIndex(), toUtf8(fourMilliamp->text()),
             toUtf8(twentyMilliamp->text()));
-        if (!command.refusal.empty()) {
-            engine_.messages().message(command.refusal);
-            return;
-        }
-        engine_.showAndWrite(std::span(reinterpret_cast<const std::uint8_t*>(command.text.data()),
-                                       command.text.size()),
-                             ShowForm::Text);
-        engine_.clearReplyView();
-    });
+        if (!command.refusal.empty()) return BuiltCommand{{}, command.refusal};
+        return commandBytes(command.text);
+    };
+    sendSetCommand(engine_, {nullptr,
+                             output == output::Output::A ? "Set output A channel and calibration"
+                                                         : "Set output B channel and calibration",
+                             build, [this] { engine_.clearReplyView(); }, ShowForm::Text,
+                             CommandKind::Factory});
 }
 
 void OutputTab::Button38Click() {
     guarded(engine_.messages(), [this] {
         engine_.clearBuffers();
-        engine_.sendText(output::kCalibrationQuery, kCalibrationQuery, TimeoutKind::Query);
+        engine_.sendText(queryText(output::kCalibrationQueryKeyword), kCalibrationQuery,
+                         TimeoutKind::Query);
     });
 }
 
 void OutputTab::Button37Click() {
     guarded(engine_.messages(), [this] {
         engine_.clearBuffers();
-        engine_.sendText(output::kPresentValuesQuery, kPresentValuesQuery, TimeoutKind::Query);
+        engine_.sendText(queryText(output::kPresentValuesQueryKeyword), kPresentValuesQuery,
+                         TimeoutKind::Query);
     });
 }
 

@@ -3,12 +3,14 @@
 #include <QSignalBlocker>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "link/command_language.h"
 #include "link/command_text.h"
 #include "link/guard.h"
 #include "link/int_text.h"
@@ -25,27 +27,44 @@ namespace kt730 {
 namespace {
 
 // Queries of this tab.
-constexpr std::string_view kConnectionQueryText = "QQQ#QV#";
-constexpr std::string_view kSystemQueryText = "QQQ#QX#";
+constexpr std::string_view kConnectionQueryKeyword = "QV";
+constexpr std::string_view kSystemQueryKeyword = "QX";
 
-// Set commands: the keyword part before the parameters; every one ends with "#".
-constexpr std::string_view kBaudAPrefix = "QQS#BA1:";
-constexpr std::string_view kBaudBPrefix = "QQS#BA2:";
-constexpr std::string_view kSlaveAddressPrefix = "QQS#ADR:";
-constexpr std::string_view kModePrefix = "QQS#MD:";
-constexpr std::string_view kDelayAPrefix = "QQS#XY1:";
-constexpr std::string_view kDelayBPrefix = "QQS#XY2:";
-constexpr std::string_view kPollIntervalPrefix = "QQS#JTM:";
-constexpr std::string_view kBaseAPrefix = "QQS#AADR:";
-constexpr std::string_view kBaseBPrefix = "QQS#BADR:";
-constexpr std::string_view kResetKeyword = "QQS#RESET";
-constexpr std::string_view kHiddenKeyword = "QQS#YB:1";
-constexpr std::string_view kCommandEnd = "#";  // of the factory command
+// Set commands: the keyword part after "QQS#" and before the parameters.
+constexpr std::string_view kBaudAKeyword = "BA1:";
+constexpr std::string_view kBaudBKeyword = "BA2:";
+constexpr std::string_view kSlaveAddressKeyword = "ADR:";
+constexpr std::string_view kDelayAKeyword = "XY1:";
+constexpr std::string_view kDelayBKeyword = "XY2:";
+constexpr std::string_view kPollIntervalKeyword = "JTM:";
+constexpr std::string_view kBaseAKeyword = "AADR:";
+constexpr std::string_view kBaseBKeyword = "BADR:";
+constexpr std::string_view kResetKeyword = "RESET";
+constexpr std::string_view kHiddenKeyword = "YB:1";
 
-// The factory command for the board's production data, built as a text.
-constexpr std::string_view kProductionPrefix = "KVRTNB#PCBSN:";
+// The factory command for the board's production data: "KVRTNB#PCBSN:" serial "," inspector "#".
+// The serial number has at least eight digits, all of them sent; the inspector three.
+constexpr std::string_view kProductionKeyword = "PCBSN:";
 constexpr int kSerialWidth = 8;
 constexpr int kInspectorWidth = 3;
+
+}  // namespace
+
+namespace {
+
+// Where an RS485 baud rate command sends the module's `port`: the baud rate item and the parity
+// item its lists have chosen, as the command's digits carry them.
+std::optional<ModuleLineMove> lineMoveOf(char port, const QComboBox& baud,
+                                         const QComboBox& parity) {
+    constexpr int kParities = 3;  // None, Odd, Even
+    bool isNumber = false;
+    const int rate =
+        baud.currentIndex() < 0 ? 0 : baud.itemText(baud.currentIndex()).toInt(&isNumber);
+    if (!isNumber || rate <= 0 || parity.currentIndex() < 0 || parity.currentIndex() >= kParities) {
+        return std::nullopt;
+    }
+    return ModuleLineMove{port, rate, static_cast<Parity>(parity.currentIndex())};
+}
 
 }  // namespace
 
@@ -60,24 +79,41 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
     connect(ui_->Button1, &QPushButton::clicked, this, &SystemTab::openCloseClicked);
     connect(ui_->Button6, &QPushButton::clicked, this, &SystemTab::Button6Click);
     connect(ui_->Button23, &QPushButton::clicked, this, &SystemTab::Button23Click);
-    connect(ui_->Button60, &QPushButton::clicked, this, &SystemTab::Button60Click);
     connect(ui_->Edit14, &QLineEdit::textChanged, this, &SystemTab::slaveAddressChanged);
 
-    // The module switches to new RS485 line settings, so the PC port is closed a little later.
-    const auto autoClose = [this] { engine_.armAutoClose(); };
+    // The module switches to new RS485 line settings, so the PC port is closed a little later;
+    // the window hears where the port went, to say so then.
+    const auto autoClose = [this](char port, const QComboBox* baud, const QComboBox* parity) {
+        return [this, port, baud, parity] {
+            engine_.armAutoClose();
+            emit lineMoveSent(lineMoveOf(port, *baud, *parity));
+        };
+    };
     connectSetCommands(
         engine_, this,
         {
-            {ui_->Button5, kBaudAPrefix, listDigits({ui_->ComboBox2, ui_->ComboBox4}), autoClose},
-            {ui_->Button9, kBaudBPrefix, listDigits({ui_->ComboBox8, ui_->ComboBox9}), autoClose},
-            {ui_->Button29, kSlaveAddressPrefix, threeDigitsOf(ui_->Edit14), {}},
-            {ui_->Button24, kModePrefix, listDigits({ui_->ComboBox7}), {}},
-            {ui_->Button15, kDelayAPrefix, listDigits({ui_->RS485ADY}), {}},
-            {ui_->Button33, kDelayBPrefix, listDigits({ui_->RS485BDY}), {}},
-            {ui_->Button27, kPollIntervalPrefix, threeDigitsOf(ui_->Edit6), {}},
-            {ui_->Button30, kResetKeyword, {}, {}},
-            {ui_->Button28, kBaseAPrefix, fiveDigitsOf(ui_->ABadr), {}},
-            {ui_->Button32, kBaseBPrefix, fiveDigitsOf(ui_->BBadr), {}},
+            {ui_->Button5, "Set RS485A baud rate and parity",
+             setText(kBaudAKeyword, listDigits({ui_->ComboBox2, ui_->ComboBox4})),
+             autoClose('A', ui_->ComboBox2, ui_->ComboBox4)},
+            {ui_->Button9, "Set RS485B baud rate and parity",
+             setText(kBaudBKeyword, listDigits({ui_->ComboBox8, ui_->ComboBox9})),
+             autoClose('B', ui_->ComboBox8, ui_->ComboBox9)},
+            {ui_->Button29, "Set slave address",
+             setText(kSlaveAddressKeyword, threeDigitsOf(ui_->Edit14, ui_->sysLabelSlave))},
+            {ui_->Button24, "Set operating mode",
+             setText(kModeKeyword, listDigits({ui_->ComboBox7}))},
+            {ui_->Button15, "Set RS485A response time",
+             setText(kDelayAKeyword, listDigits({ui_->RS485ADY}))},
+            {ui_->Button33, "Set RS485B response time",
+             setText(kDelayBKeyword, listDigits({ui_->RS485BDY}))},
+            {ui_->Button27, "Set polling interval",
+             setText(kPollIntervalKeyword, threeDigitsOf(ui_->Edit6, ui_->sysLabelPoll))},
+            {ui_->Button30, "Parameter initialization", setText(kResetKeyword)},
+            {ui_->Button28, "Set RS485A base address",
+             setText(kBaseAKeyword, fiveDigitsOf(ui_->ABadr, ui_->sysLabelBaseA))},
+            {ui_->Button32, "Set RS485B base address",
+             setText(kBaseBKeyword, fiveDigitsOf(ui_->BBadr, ui_->sysLabelBaseB))},
+            productionCommand(),
         });
 
     engine_.registerRequest(
@@ -117,6 +153,19 @@ void SystemTab::showPortOpen(bool open) {
 
 void SystemTab::presetPortName(const QString& name) { ui_->SPREALCOM->setEditText(name); }
 
+bool SystemTab::reopenWhenBack() const { return ui_->reopenWhenBack->isChecked(); }
+
+void SystemTab::setReopenWhenBack(bool on) { ui_->reopenWhenBack->setChecked(on); }
+
+void SystemTab::selectLine(std::int32_t baudRate, Parity parity) {
+    const QString baud = QString::number(baudRate);
+    const int item = ui_->ComboBox11->findText(baud);
+    ui_->ComboBox11->setCurrentIndex(item);
+    if (item < 0) ui_->ComboBox11->setEditText(baud);
+    // The parity list holds None, Odd and Even, in the order of the enumeration.
+    ui_->ComboBox10->setCurrentIndex(static_cast<int>(parity));
+}
+
 void SystemTab::setPortLister(PortLister lister) {
     portLister_ = std::move(lister);
     fillPortList();
@@ -148,26 +197,35 @@ void SystemTab::sendQuery(std::string_view command, RequestCode code, TimeoutKin
 }
 
 void SystemTab::Button6Click() {
-    sendQuery(kConnectionQueryText, kConnectionCheck, TimeoutKind::Connection);
+    sendQuery(queryText(kConnectionQueryKeyword), kConnectionCheck, TimeoutKind::Connection);
 }
 
-void SystemTab::Button23Click() { sendQuery(kSystemQueryText, kSystemQuery, TimeoutKind::Query); }
+void SystemTab::Button23Click() {
+    sendQuery(queryText(kSystemQueryKeyword), kSystemQuery, TimeoutKind::Query);
+}
 
-void SystemTab::Label8DblClick() { sendSetCommand(engine_, kHiddenKeyword, {}); }
+void SystemTab::Label8DblClick() {
+    sendSetCommand(engine_, {nullptr, "Hidden command", setText(kHiddenKeyword)});
+}
 
-void SystemTab::Button60Click() {
+void SystemTab::Button60Click() { sendSetCommand(engine_, productionCommand()); }
+
+SetCommand SystemTab::productionCommand() {
     // The factory command keeps the pending request and the buffers as they are: its reply is
     // handled by whatever was awaited before.
-    guarded(engine_.messages(), [this] {
-        const std::int32_t serial = wholeNumber(ui_->PCBSN->text());
-        const std::int32_t inspector = wholeNumber(ui_->JIANZHI->currentText());
-        const std::string command =
-            std::string(kProductionPrefix) + zeroPadded(serial, kSerialWidth) + "," +
-            zeroPadded(inspector, kInspectorWidth) + std::string(kCommandEnd);
-        engine_.showAndWrite(
-            std::span(reinterpret_cast<const std::uint8_t*>(command.data()), command.size()),
-            ShowForm::Text);
-    });
+    const auto build = [this] {
+        // The serial number goes out with as many digits as it has, but never with a sign.
+        const std::int32_t serial =
+            numberInRange(toUtf8(ui_->PCBSN->text()), 0, std::numeric_limits<std::int32_t>::max(),
+                          fieldName(ui_->sysLabelPcbsn));
+        const std::int32_t inspector =
+            numberInRange(toUtf8(ui_->JIANZHI->currentText()), 0, largestOfDigits(kInspectorWidth),
+                          fieldName(ui_->sysLabelInspector));
+        return commandBytes(std::string(kFactoryHead) + std::string(kProductionKeyword) +
+                            zeroPadded(serial, kSerialWidth) + kParameterSeparator +
+                            zeroPadded(inspector, kInspectorWidth) + std::string(kCommandEnd));
+    };
+    return {ui_->Button60, "Set production data", build, {}, ShowForm::Text, CommandKind::Factory};
 }
 
 void SystemTab::clearParameters() {

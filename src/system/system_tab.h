@@ -4,12 +4,15 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/engine.h"
+#include "link/link_observer.h"
 #include "link/port_list.h"
 #include "link/serial_port.h"
+#include "tabkit/set_commands.h"
 #include "tabkit/tab_info.h"
 
 namespace Ui {
@@ -47,6 +50,12 @@ class SystemTab : public QWidget {
     // Open/Close caption and the connection check button follow the port.
     void showPortOpen(bool open);
     void presetPortName(const QString& name);
+    // "Reopen when the adapter returns": whether the window opens the port again by itself once
+    // a pulled adapter is back.
+    bool reopenWhenBack() const;
+    void setReopenWhenBack(bool on);
+    // Selects `baudRate` in "Baud Rate" and `parity` in "Parity" (a search found the module there).
+    void selectLine(std::int32_t baudRate, Parity parity);
     // The serial devices present now, for SPREALCOM.
     using PortLister = std::function<std::vector<PortInfo>()>;
     // Fills SPREALCOM from `lister` and chooses its first item (an empty text when there is
@@ -69,12 +78,16 @@ class SystemTab : public QWidget {
     void openCloseClicked();                        // Button1
     void operationModeRead(int index);              // the system reply's operating mode
     void slaveAddressChanged(const QString& text);  // Edit14, as typed or read
+    // An RS485 baud rate command went out: where it moves the module's port, when its lists name
+    // a baud rate and a parity (nothing when one of them had no item chosen).
+    void lineMoveSent(const std::optional<kt730::ModuleLineMove>& move);
 
   private:
     void parseConnectionReply(const Reply& reply);  // request code 201
     void parseSystemReply(const Reply& reply);      // request code 202
     void sendQuery(std::string_view command, RequestCode code, TimeoutKind kind);
     void fillPortList();
+    SetCommand productionCommand();  // Button60's factory command
 
     PortLister portLister_;
 

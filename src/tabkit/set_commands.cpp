@@ -2,40 +2,91 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <utility>
 
+#include "link/command_language.h"
 #include "link/command_text.h"
 #include "link/guard.h"
-#include "tabkit/fields.h"
+#include "link/qt_text.h"
 
 namespace kt730 {
 
 namespace {
-constexpr std::string_view kCommandEnd = "#";
+constexpr std::string_view kNumberPlace = "%1";
+constexpr int kThreePlaces = 3;
+constexpr int kFivePlaces = 5;
 }  // namespace
 
-void sendSetCommand(Engine& engine, std::string_view prefix, const ValueEncoder& value) {
+std::string CommandName::text() const {
+    std::string out = text_;
+    if (const std::size_t at = out.find(kNumberPlace); number_ && at != std::string::npos) {
+        out.replace(at, kNumberPlace.size(), std::to_string(number_()));
+    }
+    return out;
+}
+
+void sendSetCommand(Engine& engine, const SetCommand& command) {
     guarded(engine.messages(), [&] {
+        const bool set = command.kind == CommandKind::Set;
         // The buffers are emptied before any control is read, so a failed conversion leaves them
         // empty.
-        engine.clearBuffers();
-        CommandBuffer command;
-        command.put(prefix);
-        if (value) value(command);
-        command.put(kCommandEnd);
-        engine.send(command.bytes(), ShowForm::Text, kSetRequest, TimeoutKind::SetOrHart);
+        if (set) engine.clearBuffers();
+        const BuiltCommand built = command.build();
+        if (!built.refusal.empty()) {
+            engine.messages().message(built.refusal);
+            return;
+        }
+        // Named first: the observers pair the write of these bytes, whenever the line lets it
+        // go, with the answer that follows.
+        engine.observers().setCommandSending(command.name.text(), built.bytes,
+                                             set ? Engine::kReplyTimeout : Millis{0});
+        if (set) {
+            engine.send(built.bytes, command.form, kSetRequest, TimeoutKind::SetOrHart);
+        } else {
+            engine.showAndWrite(built.bytes, command.form);
+        }
+        if (command.after) command.after();
     });
 }
 
 void connectSetCommands(Engine& engine, QObject* context, std::vector<SetCommand> rows) {
     for (SetCommand& row : rows) {
-        QObject::connect(row.button, &QAbstractButton::clicked, context,
-                         [&engine, row = std::move(row)] {
-                             sendSetCommand(engine, row.prefix, row.value);
-                             if (row.after) row.after();
-                         });
+        QAbstractButton* button = row.button;
+        QObject::connect(button, &QAbstractButton::clicked, context,
+                         [&engine, row = std::move(row)] { sendSetCommand(engine, row); });
     }
+}
+
+BuiltCommand commandBytes(std::string_view text) {
+    return {std::vector<std::uint8_t>(text.begin(), text.end()), {}};
+}
+
+CommandBuilder keywordCommand(std::string_view head, std::string_view keyword, ValueEncoder value) {
+    return [head, keyword, value = std::move(value)] {
+        CommandBuffer command;
+        command.put(head);
+        command.put(keyword);
+        if (value) value(command);
+        command.put(kCommandEnd);
+        const auto bytes = command.bytes();
+        return BuiltCommand{{bytes.begin(), bytes.end()}, {}};
+    };
+}
+
+CommandBuilder setText(std::string_view keyword, ValueEncoder value) {
+    return keywordCommand(kSetHead, keyword, std::move(value));
+}
+
+std::string fieldName(const QLabel* label) {
+    QString caption = label->text().trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return toUtf8(caption.trimmed());
+}
+
+std::int32_t digitsOf(const QLineEdit* field, int places, std::string_view name) {
+    return numberInRange(toUtf8(field->text()), 0, largestOfDigits(places), name);
 }
 
 ValueEncoder listDigits(std::vector<const QComboBox*> lists) {
@@ -44,12 +95,16 @@ ValueEncoder listDigits(std::vector<const QComboBox*> lists) {
     };
 }
 
-ValueEncoder threeDigitsOf(const QLineEdit* field) {
-    return [field](CommandBuffer& w) { w.put(threeDigits(wholeNumber(field->text()))); };
+ValueEncoder threeDigitsOf(const QLineEdit* field, const QLabel* label) {
+    return [field, label](CommandBuffer& w) {
+        w.put(threeDigits(digitsOf(field, kThreePlaces, fieldName(label))));
+    };
 }
 
-ValueEncoder fiveDigitsOf(const QLineEdit* field) {
-    return [field](CommandBuffer& w) { w.put(fiveDigits(wholeNumber(field->text()))); };
+ValueEncoder fiveDigitsOf(const QLineEdit* field, const QLabel* label) {
+    return [field, label](CommandBuffer& w) {
+        w.put(fiveDigits(digitsOf(field, kFivePlaces, fieldName(label))));
+    };
 }
 
 }  // namespace kt730

@@ -88,7 +88,7 @@ void fillFromReply(WindowFixture& f) {
 
 void openPort(WindowFixture& f) {
     f.click("Button1");
-    QVERIFY(f.window.engine().portOpen());
+    QVERIFY(f.window.portOpen());
 }
 
 }  // namespace
@@ -304,7 +304,9 @@ class ModbusTabTest : public QObject {
               "Edit1=7"},
              "QQS#HART2:0,0,19,9,007#");
         text("device parameters typed role", "Button10",
-             {"ComboBox16#1", "ComboBox16=Master", "Edit1=1000"}, "QQS#HART0:/,/,00,4,:00#");
+             {"ComboBox16#1", "ComboBox16=Master", "Edit1=999"}, "QQS#HART0:/,/,00,4,999#");
+        refused("device parameters time 1000", "Button10", {"Edit1=1000"},
+                "Buffer Clear Time must be from 0 to 999, not '1000'.");
         refused("device parameters time with a blank", "Button10", {"Edit1=60 "},
                 "'60 ' is not a valid integer value.");
 
@@ -335,8 +337,11 @@ class ModbusTabTest : public QObject {
               "READADR7=17", "READLG7#0"},
              "QQS#MDBS1:8,1051,2090,2130,2170#");
         text("parse format, nothing chosen", "Button12",
-             {"ComboBox15=8 bits", "READADR1=1", "READADR3=120", "READADR5=-5", "READADR7=0"},
-             "QQS#MDBS0:2,/01/,/<0/,/0+/,/00/#");
+             {"ComboBox15=8 bits", "READADR1=1", "READADR3=99", "READADR5=0", "READADR7=0"},
+             "QQS#MDBS0:2,/01/,/99/,/00/,/00/#");
+        refused("parse format, an address of three digits", "Button12",
+                {"READADR1=1", "READADR3=120", "READADR5=-5", "READADR7=0"},
+                "Variable_2 Data Start Address must be from 0 to 99, not '120'.");
         refused("parse format, third address empty", "Button12",
                 {"READADR1=1", "READADR3=2", "READADR7=4"}, "'' is not a valid integer value.");
 

@@ -198,7 +198,8 @@ class SystemTabTest : public QObject {
 
         sent("slave address 5", "Button29", {"Edit14=5"}, "QQS#ADR:005#");
         sent("slave address 247", "Button29", {"Edit14=247"}, "QQS#ADR:247#");
-        sent("slave address -5", "Button29", {"Edit14=-5"}, "QQS#ADR:00+#");
+        refused("slave address -5", "Button29", {"Edit14=-5"},
+                "Modbus Slave Address must be from 0 to 999, not '-5'.");
         sent("slave address blanks and hex", "Button29", {"Edit14=  $1F"}, "QQS#ADR:031#");
         refused("slave address empty", "Button29", {}, "'' is not a valid integer value.");
         refused("slave address trailing blank", "Button29", {"Edit14=12 "},
@@ -217,7 +218,8 @@ class SystemTabTest : public QObject {
 
         sent("polling 7", "Button27", {"Edit6=7"}, "QQS#JTM:007#");
         sent("polling 999", "Button27", {"Edit6=999"}, "QQS#JTM:999#");
-        sent("polling 1000", "Button27", {"Edit6=1000"}, "QQS#JTM::00#");
+        refused("polling 1000", "Button27", {"Edit6=1000"},
+                "Meter Polling Interval must be from 0 to 999, not '1000'.");
         refused("polling empty", "Button27", {}, "'' is not a valid integer value.");
         refused("polling decimal", "Button27", {"Edit6=1.5"},
                 "'1.5' is not a valid integer value.");
@@ -226,9 +228,11 @@ class SystemTabTest : public QObject {
 
         sent("base A start state", "Button28", {}, "QQS#AADR:00000#");
         sent("base A 40001", "Button28", {"ABadr=40001"}, "QQS#AADR:40001#");
-        sent("base A -7", "Button28", {"ABadr=-7"}, "QQS#AADR:0000)#");
+        refused("base A -7", "Button28", {"ABadr=-7"},
+                "RS485A Base Address must be from 0 to 99999, not '-7'.");
         sent("base B 30001", "Button32", {"BBadr=30001"}, "QQS#BADR:30001#");
-        sent("base B six digits", "Button32", {"BBadr=123456"}, "QQS#BADR:<3456#");
+        refused("base B six digits", "Button32", {"BBadr=123456"},
+                "RS485B Base Address must be from 0 to 99999, not '123456'.");
         refused("base B empty", "Button32", {"BBadr="}, "'' is not a valid integer value.");
         refused("base B too large", "Button32", {"BBadr=2147483648"},
                 "'2147483648' is not a valid integer value.");
@@ -242,8 +246,8 @@ class SystemTabTest : public QObject {
              "KVRTNB#PCBSN:123456789,104#");
         sent("production typed inspector 7", "Button60", {"PCBSN=42", "JIANZHI=7"},
              "KVRTNB#PCBSN:00000042,007#");
-        sent("production negative number", "Button60", {"PCBSN=-42"},
-             "KVRTNB#PCBSN:-00000042,001#");
+        refused("production negative number", "Button60", {"PCBSN=-42"},
+                "PCBSN must be from 0 to 2147483647, not '-42'.");
         refused("production empty serial", "Button60", {"PCBSN="},
                 "'' is not a valid integer value.");
         refused("production typed inspector", "Button60", {"JIANZHI=A7"},
@@ -314,7 +318,7 @@ class SystemTabTest : public QObject {
 
         f.advance(1);
         QVERIFY(!f.port.opened);
-        QCOMPARE(int(f.window.engine().portOpen()), 0);
+        QCOMPARE(int(f.window.portOpen()), 0);
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
         QVERIFY(!f.window.engine().timer4().isEnabled());

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/user_error.h"
+
 namespace kt730 {
 namespace {
 
@@ -81,6 +83,46 @@ TEST(ZeroPadded, AtLeastWidthDigitsWithTheSignInFront) {
     for (const Case& c : kCases) {
         EXPECT_EQ(zeroPadded(c.value, c.width), c.text) << c.value << " width " << c.width;
     }
+}
+
+TEST(NumberInRange, TheIntegerRuleThenTheRangeNamingTheField) {
+    struct Case {
+        std::string_view text;
+        std::int32_t low;
+        std::int32_t high;
+        std::int32_t value;      // when `error` is empty
+        std::string_view error;  // the refusal's text
+    };
+    constexpr Case kCases[] = {
+        {"0", 0, 999, 0, ""},
+        {"999", 0, 999, 999, ""},
+        {"  $3E7", 0, 999, 999, ""},  // blanks and hexadecimal as the integer rule takes them
+        {"1000", 0, 999, 0, "Meter Polling Interval must be from 0 to 999, not '1000'"},
+        {"-1", 0, 999, 0, "Meter Polling Interval must be from 0 to 999, not '-1'"},
+        {"$3E8", 0, 999, 0, "Meter Polling Interval must be from 0 to 999, not '$3E8'"},
+        {"2147483647", 0, 999, 0, "Meter Polling Interval must be from 0 to 999, not '2147483647'"},
+        {"1e3", 0, 999, 0, "'1e3' is not a valid integer value"},  // not a number at all
+        {"", 0, 999, 0, "'' is not a valid integer value"},
+    };
+    for (const Case& c : kCases) {
+        if (c.error.empty()) {
+            EXPECT_EQ(numberInRange(c.text, c.low, c.high, "Meter Polling Interval"), c.value)
+                << c.text;
+            continue;
+        }
+        try {
+            numberInRange(c.text, c.low, c.high, "Meter Polling Interval");
+            ADD_FAILURE() << "'" << c.text << "' was taken";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string_view(e.what()), c.error);
+        }
+    }
+}
+
+TEST(LargestOfDigits, AllNines) {
+    EXPECT_EQ(largestOfDigits(2), 99);
+    EXPECT_EQ(largestOfDigits(3), 999);
+    EXPECT_EQ(largestOfDigits(5), 99999);
 }
 
 }  // namespace
