@@ -53,6 +53,9 @@ LogEntry eventEntry(const LocalTime& time, std::string_view text);
 // line break or other control character is written as an escape ("\n", "\x07", "\\" for a
 // backslash), so every entry stays one line.
 std::string entryText(const LogEntry& entry);
+// Bytes as a line shows them between its bars: 0x20..0x7E as themselves, all others as ".".
+std::string barText(std::span<const std::uint8_t> bytes);
+
 // entryText(entry).size(), found without making the text for the bytes entries.
 std::size_t entryTextSize(const LogEntry& entry);
 

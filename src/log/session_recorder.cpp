@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "log/port_advice.h"
+#include "log/set_report.h"
+
 namespace kt730::sessionlog {
 namespace {
 
@@ -65,6 +68,24 @@ void SessionRecorder::portClosed(CloseCause cause) {
 void SessionRecorder::portDisconnected(std::string_view reason) {
     note(reason.empty() ? std::string("port disconnected")
                         : "port disconnected: " + std::string(reason));
+}
+
+void SessionRecorder::moduleLineMoved(const ModuleLineMove& move) { note(lineMovedText(move)); }
+
+void SessionRecorder::portReopened(const PortSettings& settings) { note(portBackText(settings)); }
+
+void SessionRecorder::replyUnparsed(RequestCode code) {
+    note("reply to request " + std::to_string(static_cast<std::int32_t>(code)) +
+         " held none of the fields its parse looks for");
+}
+
+void SessionRecorder::setCommandAnswered(std::string_view name,
+                                         std::span<const std::uint8_t> answer) {
+    note(setAnsweredText(name, answer));
+}
+
+void SessionRecorder::setCommandUnanswered(std::string_view name, Millis waited) {
+    note(setUnansweredText(name, waited));
 }
 
 }  // namespace kt730::sessionlog

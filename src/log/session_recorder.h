@@ -10,8 +10,8 @@
 namespace kt730::sessionlog {
 
 // Writes what the link reports into the session log, each entry stamped with the local time: the
-// bytes written and received, and one line for each port open, close and disconnect, time-out and
-// message box.
+// bytes written and received, and one line for each port open, close and disconnect, time-out,
+// message box, and set command's answer or its absence.
 class SessionRecorder : public LinkObserver {
   public:
     using TimeSource = std::function<LocalTime()>;
@@ -30,6 +30,13 @@ class SessionRecorder : public LinkObserver {
     void portClosed(CloseCause cause) override;
     void portDisconnected(std::string_view reason) override;
     void eventNoted(std::string_view text) override { note(text); }
+    // Why the port closed by itself and how to go on; the adapter's return; a reply that held
+    // none of the fields its parse looks for.
+    void moduleLineMoved(const ModuleLineMove& move) override;
+    void portReopened(const PortSettings& settings) override;
+    void replyUnparsed(RequestCode code) override;
+    void setCommandAnswered(std::string_view name, std::span<const std::uint8_t> answer) override;
+    void setCommandUnanswered(std::string_view name, Millis waited) override;
 
   private:
     SessionLog& log_;

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "log/log_entry.h"
+#include "log/port_advice.h"
+#include "log/set_report.h"
 #include "ui_status_line.h"
 
 namespace kt730 {
@@ -18,11 +20,17 @@ StatusLine::StatusLine(QWidget* parent, sessionlog::SessionRecorder::TimeSource 
     : QWidget(parent), ui_(std::make_unique<Ui::StatusLine>()), now_(std::move(now)) {
     ui_->setupUi(this);
     setBusy(false);
+    ui_->reopenAction->hide();
+    connect(ui_->reopenAction, &QAbstractButton::clicked, this, [this] {
+        if (reopenAt_) emit reopenRequested(reopenAt_->baudRate, reopenAt_->parity);
+    });
 }
 
 StatusLine::~StatusLine() = default;
 
 QAbstractButton* StatusLine::logToggle() const { return ui_->sessionLogToggle; }
+
+QAbstractButton* StatusLine::reopenAction() const { return ui_->reopenAction; }
 
 void StatusLine::setCommandCaption(const QString& caption) {
     commandCaption_ = caption;
@@ -31,6 +39,11 @@ void StatusLine::setCommandCaption(const QString& caption) {
 
 void StatusLine::forgetCommandCaption() { commandCaption_.clear(); }
 
+void StatusLine::showNote(const QString& text) {
+    ui_->waitStatus->setText(text);
+    setBusy(false);
+}
+
 void StatusLine::setBusy(bool busy) { ui_->busyIndicator->setVisible(busy); }
 
 void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
@@ -38,9 +51,22 @@ void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
     awaited_ = commandCaption_.isEmpty()
                    ? request
                    : QStringLiteral("%1 (%2)").arg(commandCaption_.trimmed(), request);
+    if (!commandCaption_.isEmpty()) requestNames_[code] = commandCaption_.trimmed();
     commandCaption_.clear();
+    // A command written to a closed port went nowhere: no reply is on its way.
+    notSent_ = !lastWriteWent_;
+    if (notSent_) {
+        ui_->waitStatus->setText(QString::fromUtf8(sessionlog::kNotSentPortClosed.data(),
+                                                   sessionlog::kNotSentPortClosed.size()));
+        setBusy(false);
+        return;
+    }
     ui_->waitStatus->setText(QStringLiteral("Waiting for reply: ") + awaited_);
     setBusy(true);
+}
+
+void StatusLine::bytesWritten(std::span<const std::uint8_t> /*bytes*/, bool written) {
+    lastWriteWent_ = written;
 }
 
 void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
@@ -48,10 +74,12 @@ void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
     ui_->lastReplyStatus->setText(QStringLiteral("Last reply: ") +
                                   fromUtf8(sessionlog::timeOfDayText(now_())));
     ui_->waitStatus->clear();
+    notSent_ = false;
     setBusy(false);
 }
 
 void StatusLine::timedOut(RequestCode code, TimeoutKind /*kind*/) {
+    if (notSent_) return;  // the status still says why no reply came
     if (awaited_.isEmpty()) awaited_ = QStringLiteral("request %1").arg(static_cast<int>(code));
     ui_->waitStatus->setText(QStringLiteral("No reply: ") + awaited_);
     setBusy(false);
@@ -64,6 +92,11 @@ void StatusLine::showPort(const PortSettings& settings, const char* state) {
 
 void StatusLine::portOpened(const PortSettings& settings, bool /*dtr*/, bool /*rts*/) {
     showPort(settings, "open");
+    if (reopenAt_) {  // the advice of the automatic close is followed or overtaken
+        reopenAt_.reset();
+        ui_->reopenAction->hide();
+        ui_->waitStatus->clear();
+    }
 }
 
 void StatusLine::portOpenFailed(const PortSettings& settings, std::string_view /*error*/) {
@@ -80,6 +113,36 @@ void StatusLine::portDisconnected(std::string_view /*reason*/) {
     // With the device gone no reply can come, and the window stops waiting for one.
     ui_->waitStatus->clear();
     setBusy(false);
+}
+
+void StatusLine::setCommandAnswered(std::string_view name, std::span<const std::uint8_t> answer) {
+    ui_->waitStatus->setText(fromUtf8(sessionlog::setAnsweredText(name, answer)));
+}
+
+void StatusLine::setCommandUnanswered(std::string_view name, Millis waited) {
+    if (notSent_) return;  // it never went out
+    ui_->waitStatus->setText(fromUtf8(sessionlog::setUnansweredText(name, waited)));
+}
+
+void StatusLine::moduleLineMoved(const ModuleLineMove& move) {
+    reopenAt_ = move;
+    ui_->waitStatus->setText(fromUtf8(sessionlog::lineMovedText(move)));
+    ui_->reopenAction->setText(fromUtf8(sessionlog::reopenActionText(move)));
+    ui_->reopenAction->show();
+    setBusy(false);
+}
+
+void StatusLine::portReopened(const PortSettings& settings) {
+    ui_->waitStatus->setText(fromUtf8(sessionlog::portBackText(settings)));
+    setBusy(false);
+}
+
+void StatusLine::replyUnparsed(RequestCode code) {
+    const auto named = requestNames_.find(code);
+    const QString name = named != requestNames_.end()
+                             ? named->second
+                             : QStringLiteral("request %1").arg(static_cast<std::int32_t>(code));
+    ui_->waitStatus->setText(fromUtf8(sessionlog::unparsedReplyText(name.toStdString())));
 }
 
 }  // namespace kt730
