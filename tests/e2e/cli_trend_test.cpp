@@ -1,0 +1,102 @@
+// The trend from the command line against the simulator: five rounds of CSV in which the
+// instrument and the module's registers agree, a skewed register marked, bad options refused
+// before anything is sent.
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/headless_run.h"
+#include "support/sim_process.h"
+
+using kt730::testing::HeadlessRun;
+using kt730::testing::runHeadless;
+using kt730::testing::SimProcess;
+
+namespace {
+
+const QString kHeader = QStringLiteral(
+    "Time,Current [mA] (HART),Current [mA] (Modbus),PV [m3/h] (HART),PV [m3/h] (Modbus),"
+    "SV [°C] (HART),SV [°C] (Modbus),TV [bar] (HART),TV [bar] (Modbus),QV [%] (HART),"
+    "QV [%] (Modbus),Differs");
+// A local time with milliseconds and the offset, as RFC 3339 writes it.
+const QRegularExpression kTime(
+    QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+
+}  // namespace
+
+class CliTrendTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void fiveRoundsInWhichBothSourcesAgree() {
+        SimProcess sim;  // its values stand still, so the two reads of a round agree exactly
+        QVERIFY(!sim.device().isEmpty());
+        const HeadlessRun run = runHeadless({"trend", "--port", sim.device(), "--baud", "115200",
+                                             "--interval", "0.6", "--count", "5"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 7);  // the header, five rows, and nothing after the last CR LF
+        QCOMPARE(lines[0], kHeader);
+        QVERIFY(lines[6].isEmpty());
+        for (int r = 1; r <= 5; ++r) {
+            const QStringList fields = lines[r].split(',');
+            QCOMPARE(fields.size(), 12);
+            QVERIFY2(kTime.match(fields[0]).hasMatch(), qPrintable(fields[0]));
+            QCOMPARE(fields.mid(1), (QStringList{"12", "12", "12.5", "12.5", "21", "21", "1.5",
+                                                 "1.5", "50", "50", ""}));
+        }
+        QVERIFY2(run.err.contains("5 rounds recorded"), qPrintable(run.err));
+    }
+
+    void aSkewedRegisterIsMarked() {
+        SimProcess sim({"--skew", "PV:1.1"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trend.csv");
+        const HeadlessRun run = runHeadless({"trend", "--port", sim.device(), "--baud", "115200",
+                                             "--interval", "0.6", "--count", "2", "-o", path});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        for (int r = 1; r <= 2; ++r) {
+            const QStringList fields = lines[r].split(',');
+            QCOMPARE(fields[3], QString("12.5"));   // the instrument
+            QCOMPARE(fields[4], QString("13.75"));  // the register, 1.1 times it
+            QCOMPARE(fields[11], QString("PV"));
+        }
+    }
+
+    void badOptionsAreRefusedBeforeAnythingIsSent() {
+        SimProcess sim;
+        struct Case {
+            QStringList options;
+            QString message;
+        };
+        const Case cases[] = {
+            {{"--interval", "0.2"},
+             "the interval 0.2 s is shorter than one round takes at 9600 baud: give 0.7 s or "
+             "more"},
+            {{"--interval", "0,5"}, "--interval 0,5: give a number from"},
+            {{"--source", "opc"}, "--source opc: give hart, modbus or both"},
+            {{"--address", "64"}, "--address 64: give a whole number from 0 to 63"},
+            {{"--address", "7"}, "--address 7: the module has device slots 0-4 only"},
+            {{"--tolerance", "-1"}, "--tolerance -1: give a number from 0"},
+            {{"--count", "x"}, "--count x: give a whole number from 0"},
+            {{"-o", "/no/such/folder/trend.csv"}, "cannot write /no/such/folder/trend.csv"},
+        };
+        for (const Case& c : cases) {
+            const HeadlessRun run =
+                runHeadless(QStringList{"trend", "--port", sim.device()} + c.options);
+            QCOMPARE(run.status, 2);
+            QVERIFY(run.out.isEmpty());
+            QVERIFY2(run.err.contains(c.message), qPrintable(run.err));
+            QVERIFY2(!run.err.contains("Reading"), qPrintable(run.err));  // nothing was asked
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTrendTest)
+#include "cli_trend_test.moc"
