@@ -24,6 +24,7 @@
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
 #include "log/session_split.h"
+#include "trend/trend_cli.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace {
 const std::array kSubcommands = {
     kt730::cli::queryCommand(),   kt730::config::readCommand(), kt730::config::writeCommand(),
     kt730::config::diffCommand(), kt730::find::scanCommand(),   kt730::find::hartScanCommand(),
+    kt730::trend::trendCommand(),
 };
 
 QString subcommandHelp() {
