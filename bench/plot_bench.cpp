@@ -2,8 +2,8 @@
 // one more round appended and drawn, again and again, in a window of a typical size (offscreen).
 //   plot_bench [--library qcustomplot|qtcharts] [--hours H] [--draws N]
 // Prints the memory the held values take, the process's resident memory before and after, and
-// the time of one append-and-draw (median, 99th percentile, worst) with the whole day in view and
-// with the last ten minutes in view.
+// the time of one append-and-draw (median, 99th percentile, worst) with all that is held in view
+// and with the last ten minutes in view.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
 
     const int n = parser.value(draws).toInt();
     std::size_t next = held;
-    plot->zoomTime(static_cast<double>(held) / plot->span());  // the whole day in view
+    plot->zoomTime(static_cast<double>(held) / plot->span());  // all that is held in view
     const Figures day = drawRounds(*plot, data, next, n, values);
     plot->zoomTime(600 / plot->span());  // the last ten minutes
     const Figures recent = drawRounds(*plot, data, next, n, values);
@@ -156,7 +156,7 @@ int main(int argc, char* argv[]) {
             "  %-22s median %6.2f ms   p99 %6.2f ms   worst %6.2f ms   median CPU %6.2f ms\n", what,
             f.median, f.p99, f.worst, f.cpuMedian);
     };
-    line("whole day in view", day);
+    line("all held in view", day);
     line("last 10 min in view", recent);
     delete plot;
     return 0;

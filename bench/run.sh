@@ -16,8 +16,10 @@ export XDG_CONFIG_HOME=$config  # no remembered window or port from a user's ses
 
 if ((short)); then
   startup_runs=3 idle_seconds=2 receive_rounds=3 log_entries=2000 client_rounds=3
+  plot_hours=1 plot_draws=10 trend_seconds=2 trend_hours=1
 else
   startup_runs=21 idle_seconds=10 receive_rounds=21 log_entries=10000 client_rounds=50
+  plot_hours=24 plot_draws=200 trend_seconds=20 trend_hours=24
 fi
 
 echo "== start-up and memory (bench/startup.sh, $startup_runs runs)"
@@ -32,3 +34,7 @@ echo "== module client, $client_rounds exchanges of each kind against the simula
 "$build/bench/client_bench" "$client_rounds"
 echo "== finding: a full line-settings sweep and a 0-15 HART scan against the simulator"
 bench/find_bench.sh "$build"
+echo "== trend plot: $plot_hours h of 10 series held at 1 s, one more round appended and drawn"
+"$build/bench/plot_bench" --library qcustomplot --hours "$plot_hours" --draws "$plot_draws" 2>/dev/null
+echo "== trend polling the simulator, $trend_hours h held: the window's 10 ms ticker ($trend_seconds s each)"
+"$build/bench/trend_bench" "$trend_seconds" --hours "$trend_hours" 2>/dev/null
