@@ -1,8 +1,10 @@
 // The module client's pace against the simulator on a pseudo-terminal: ROUNDS exchanges of each
 // kind in a row (a system query, HART command 3 through the module, a Modbus read), each timed
 // from handing the request to the client to its result, next to the floor the module and the
-// line set for it. Then the configuration jobs on it: a whole read, a whole write (every setting
-// differs) and a write of one changed setting, each next to the sum of its exchanges' floors.
+// line set for it. Then the trend's round (HART command 3 and a read of a slot's ten registers)
+// with the client at 9600 and at 115200 baud, next to its floor on the simulator and on a real
+// line. Then the configuration jobs on it: a whole read, a whole write (every setting differs) and
+// a write of one changed setting, each next to the sum of its exchanges' floors.
 //   client_bench [ROUNDS]     (default 50)
 //
 // The floor of one exchange: the simulator answers once the request has been quiet for its gap
@@ -135,6 +137,64 @@ int configurationJobs(double textFloorMs) {
     return 0;
 }
 
+// One round of the trend, as its job polls: HART command 3 with the window's seven preamble bytes
+// and a Modbus read of the slot's ten registers, back to back, ROUNDS times, with the client at
+// each baud rate. On the simulator each exchange's floor is its 20 ms gap; on a real line the
+// round's bytes take their time at the baud rate and, for the HART request, on the module's HART
+// loop at 1200 baud (the trend's least interval is that time rounded up to 0.1 s).
+int trendRounds(const QString& device, const std::vector<std::uint8_t>& longAddress, int rounds) {
+    kt730::QtClock clock;
+    kt730::QtSerialPort port;
+    kt730::PortSettings settings;
+    settings.name = device.toStdString();
+    settings.baudRate = kBaud;
+    if (port.open(settings)) return 1;
+    std::vector<std::uint8_t> variables(7, 0xFF);
+    for (const std::uint8_t b : longAddress) variables.push_back(b);
+    variables.push_back(0x03);
+    variables.push_back(0x00);
+    std::uint8_t check = 0;
+    for (std::size_t i = 7; i < variables.size(); ++i) check ^= variables[i];
+    variables.push_back(check);
+    std::vector<std::uint8_t> modbus = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A};
+    const kt730::ModbusCrc crc = kt730::modbusCrc16(modbus);
+    modbus.push_back(crc.first);
+    modbus.push_back(crc.second);
+    constexpr std::size_t kHartReply = 5 + 1 + 5 + 1 + 1 + 26 + 1;  // command 3's whole reply
+    constexpr std::size_t kModbusReply = 3 + 20 + 2;
+
+    std::printf("\n%-24s %9s %9s %9s %9s %11s %11s\n", "trend round", "sim floor", "median", "p90",
+                "worst", "line floor", "least int.");
+    for (const std::int32_t baud : {9600, 115200}) {
+        ModuleClient client(clock, port, nullptr, baud);
+        auto hart = ModuleRequest::frame(variables, RequestKind::HartPassThrough);
+        hart.retries = 0;
+        auto read = ModuleRequest::frame(modbus, RequestKind::ModbusRead);
+        read.retries = 0;
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            const auto [h, hartMs] = exchange(client, hart);
+            const auto [r, readMs] = exchange(client, read);
+            if (h.ok() && r.ok()) times.push_back(hartMs + readMs);
+        }
+        if (times.empty()) {
+            std::printf("at %d baud no round succeeded\n", baud);
+            return 1;
+        }
+        const std::size_t hartBytes = variables.size() + kHartReply;
+        const auto line = kt730::charactersTime(hartBytes, baud) +
+                          kt730::charactersTime(modbus.size() + kModbusReply, baud) +
+                          kt730::charactersTime(hartBytes, 1200);
+        const auto least = (line.count() + 99) / 100 * 100;
+        std::printf("%-24s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %8lld ms %8lld ms\n",
+                    (std::to_string(baud) + " baud").c_str(), 2 * kSimulatorGapMs,
+                    percentile(times, 0.5), percentile(times, 0.9),
+                    *std::max_element(times.begin(), times.end()),
+                    static_cast<long long>(line.count()), static_cast<long long>(least));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -230,5 +290,7 @@ int main(int argc, char* argv[]) {
                     failed > 0 ? (" (" + std::to_string(failed) + " failed)").c_str() : "");
     }
     port.close();
+    const std::vector<std::uint8_t> longAddress(variables.begin() + 5, variables.begin() + 11);
+    if (trendRounds(sim.device(), longAddress, rounds) != 0) return 1;
     return configurationJobs(kSimulatorGapMs + quietMs);
 }
