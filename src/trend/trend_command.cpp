@@ -101,11 +101,8 @@ int run(const QStringList& arguments) {
         "preambles", "Preamble bytes of each HART request (default 7, the HART tab's 6 plus one).",
         "N", "7");
     const QCommandLineOption secondary("secondary", "Ask the instrument as the secondary master.");
-    const QCommandLineOption verbose("verbose", "Show the traffic on stderr.");
-    const QCommandLineOption log("log", "Append the traffic to FILE as the session log shows it.",
-                                 "FILE");
     for (const auto* option : {&interval, &source, &address, &slot, &slave, &tolerance, &output,
-                               &count, &preambles, &secondary, &verbose, &log}) {
+                               &count, &preambles, &secondary}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("trend", "This command.", "trend");
@@ -187,18 +184,9 @@ int run(const QStringList& arguments) {
     };
 
     cli::HeadlessLine session(kName);
-    if (parser.isSet(log)) {
-        if (const auto error = session.logTo(parser.value(log).toStdString())) {
-            cli::complain(kName, *error);
-            closeOutput(false);
-            return cli::kExitError;
-        }
-    }
-    if (parser.isSet(verbose)) session.traceToStderr();
-    if (const auto error = session.open(lineRead.settings)) {
-        cli::complain(kName, *error);
+    if (const auto status = line.open(parser, session, kName)) {
         closeOutput(false);
-        return cli::kExitError;
+        return *status;
     }
 
     QtClock clock;
