@@ -1,6 +1,7 @@
 #include "hart/hart_reply.h"
 
 #include "link/number_text.h"
+#include "link/reply_fields.h"
 
 namespace kt730::hart {
 
@@ -17,14 +18,17 @@ constexpr std::size_t kShownChars = 9;
 std::optional<std::size_t> findHartReply(std::span<const std::uint8_t> receiveArea,
                                          std::size_t replyLength, std::uint8_t delimiter) {
     if (replyLength < kMinReplyLength) {
+        FieldLookupCount::note(false);
         return std::nullopt;
     }
     // The preamble byte and the delimiter after it must both lie inside the receive area.
     for (std::size_t m = 0; m <= replyLength - kMinReplyLength && m + 1 < receiveArea.size(); ++m) {
         if (receiveArea[m] == 0xFF && receiveArea[m + 1] == delimiter) {
+            FieldLookupCount::note(true);
             return m;
         }
     }
+    FieldLookupCount::note(false);
     return std::nullopt;
 }
 

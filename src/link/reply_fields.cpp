@@ -7,8 +7,25 @@
 
 namespace kt730 {
 
+namespace {
+
+thread_local FieldLookupCount* currentCount = nullptr;
+
+}  // namespace
+
+FieldLookupCount::FieldLookupCount() : outer_(currentCount) { currentCount = this; }
+
+FieldLookupCount::~FieldLookupCount() { currentCount = outer_; }
+
+void FieldLookupCount::note(bool found) {
+    if (currentCount == nullptr) return;
+    ++currentCount->looked_;
+    if (found) ++currentCount->found_;
+}
+
 std::optional<std::size_t> findMarker(std::string_view text, std::string_view marker) {
     const std::size_t pos = text.find(marker);
+    FieldLookupCount::note(pos != std::string_view::npos);
     if (pos == std::string_view::npos) return std::nullopt;
     return pos;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/int_text.h"
+#include "link/reply_fields.h"
 #include "link/user_error.h"
 
 namespace kt730::modbusmap {
@@ -221,12 +222,17 @@ std::string_view controlName(DeviceControl control) {
 }
 
 std::optional<std::size_t> findPattern(std::string_view text, std::string_view pattern) {
-    if (pattern.size() > text.size()) return std::nullopt;
-    for (std::size_t m = 0; m + pattern.size() <= text.size(); ++m) {
-        const bool match = std::equal(pattern.begin(), pattern.end(), text.begin() + m,
-                                      [](char p, char t) { return p == '?' || p == t; });
-        if (match) return m;
+    if (pattern.size() <= text.size()) {
+        for (std::size_t m = 0; m + pattern.size() <= text.size(); ++m) {
+            const bool match = std::equal(pattern.begin(), pattern.end(), text.begin() + m,
+                                          [](char p, char t) { return p == '?' || p == t; });
+            if (match) {
+                FieldLookupCount::note(true);
+                return m;
+            }
+        }
     }
+    FieldLookupCount::note(false);
     return std::nullopt;
 }
 

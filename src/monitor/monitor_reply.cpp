@@ -23,9 +23,11 @@ std::optional<std::size_t> findRowMarker(std::string_view reply) {
     for (std::size_t at = 0; at + kMarkerLength <= reply.size(); ++at) {
         if (reply.substr(at, kMarkerHead.size()) == kMarkerHead &&
             reply[at + kMarkerLength - 1] == kMarkerEnd) {
+            FieldLookupCount::note(true);
             return at;
         }
     }
+    FieldLookupCount::note(false);
     return std::nullopt;
 }
 
