@@ -38,6 +38,10 @@ class GatedPort : public SerialPort {
         inner_.setNoticeHandler(std::move(handler));
     }
     std::vector<PortInfo> availablePorts() const override { return inner_.availablePorts(); }
+    std::optional<std::string> stableName() const override { return inner_.stableName(); }
+    std::optional<std::string> deviceAt(const std::string& name) const override {
+        return inner_.deviceAt(name);
+    }
 
   private:
     SerialPort& inner_;

@@ -1,5 +1,6 @@
 #include "link/qt_serial_port.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
@@ -307,6 +308,46 @@ void QtSerialPort::setDisconnectHandler(DisconnectHandler handler) {
 }
 
 void QtSerialPort::setNoticeHandler(NoticeHandler handler) { noticeHandler_ = std::move(handler); }
+
+namespace {
+
+#ifndef _WIN32
+// Where the system names each USB serial adapter by its maker, model and serial number.
+constexpr const char* kStableNames = "/dev/serial/by-id";
+#endif
+
+}  // namespace
+
+std::optional<std::string> QtSerialPort::stableName() const {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    if (!port_.isOpen() || path_.isEmpty()) return std::nullopt;
+    const QFileInfo opened(path_);
+    const QString device = opened.canonicalFilePath();
+    if (device.isEmpty()) return std::nullopt;
+    const QDir byId(QString::fromLatin1(kStableNames));
+    if (opened.absolutePath() == byId.absolutePath()) return toStd(opened.absoluteFilePath());
+    for (const QFileInfo& link :
+         byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (link.canonicalFilePath() == device) return toStd(link.absoluteFilePath());
+    }
+    return std::nullopt;
+#endif
+}
+
+std::optional<std::string> QtSerialPort::deviceAt(const std::string& name) const {
+#ifdef _WIN32
+    for (const PortInfo& port : scanPorts()) {
+        if (port.location == name) return name;
+    }
+    return std::nullopt;
+#else
+    const QString device = QFileInfo(devicePath(QString::fromStdString(name))).canonicalFilePath();
+    if (device.isEmpty()) return std::nullopt;
+    return toStd(device);
+#endif
+}
 
 namespace {
 

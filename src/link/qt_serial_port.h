@@ -43,6 +43,8 @@ class QtSerialPort : public QObject, public SerialPort {
     void setDisconnectHandler(DisconnectHandler handler) override;
     void setNoticeHandler(NoticeHandler handler) override;
     std::vector<PortInfo> availablePorts() const override;
+    std::optional<std::string> stableName() const override;
+    std::optional<std::string> deviceAt(const std::string& name) const override;
 
   private:
     // The serial devices present now, as the system enumerates them.

@@ -53,6 +53,15 @@ class SerialPort {
     // The serial devices present now. A device that is not listed (a pseudo-terminal) still opens
     // by its path.
     virtual std::vector<PortInfo> availablePorts() const = 0;
+    // How a pulled adapter is known again when it comes back. stableName() is the open port's
+    // adapter by a name that stays the same for it (its link under /dev/serial/by-id/), when the
+    // system gives it one. deviceAt() is the device node that `name` leads to now (links
+    // followed), or nothing while none stands there; it is a cheap look at the file system. A port
+    // that cannot tell gives nothing to both, and its adapter is never seen to come back.
+    virtual std::optional<std::string> stableName() const { return std::nullopt; }
+    virtual std::optional<std::string> deviceAt(const std::string& /*name*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace kt730

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,17 @@ class FakePort : public SerialPort {
         ++listings;
         return ports;
     }
+    std::optional<std::string> stableName() const override {
+        return opened ? stable : std::nullopt;
+    }
+    // The device node a name leads to: through `links`, else the name itself; nothing while the
+    // adapter is out.
+    std::optional<std::string> deviceAt(const std::string& name) const override {
+        ++deviceChecks;
+        if (!present) return std::nullopt;
+        const auto link = links.find(name);
+        return link == links.end() ? name : link->second;
+    }
 
     // Bytes from the line: to the raw reader while one is set, else as one block.
     void deliver(std::string_view bytes) {
@@ -57,8 +69,11 @@ class FakePort : public SerialPort {
     // The device goes away while open, as a pulled adapter does: closed, then announced.
     void pullOut(const std::string& reason = "Input/output error") {
         opened = false;
+        present = false;
         if (disconnectHandler_) disconnectHandler_(reason);
     }
+    // The adapter is plugged in again: its device is there, closed.
+    void plugBackIn() { present = true; }
 
     std::string lastWriteText() const {
         return writes.empty() ? std::string()
@@ -73,8 +88,12 @@ class FakePort : public SerialPort {
     std::optional<bool> dtr;
     std::optional<bool> rts;
     std::vector<std::vector<std::uint8_t>> writes;
-    std::vector<PortInfo> ports;  // what the enumeration reports
-    mutable int listings = 0;     // how often the ports were enumerated
+    std::vector<PortInfo> ports;               // what the enumeration reports
+    mutable int listings = 0;                  // how often the ports were enumerated
+    bool present = true;                       // the adapter is plugged in
+    std::optional<std::string> stable;         // its stable name, while open
+    std::map<std::string, std::string> links;  // name -> device node, for deviceAt()
+    mutable int deviceChecks = 0;              // how often a device was looked for
 
   private:
     BlockHandler handler_;
