@@ -146,7 +146,7 @@ int idle(int seconds) {
         return 1;
     }
     Window w(sim.device());
-    if (!w.form.engine().portOpen()) {
+    if (!w.form.portOpen()) {
         std::fprintf(stderr, "link_bench: the port did not open\n");
         return 1;
     }

@@ -1,6 +1,9 @@
 #include "app/form1.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QShortcut>
+#include <optional>
 
 #include "app/double_click_label.h"
 #include "app/job_runner.h"
@@ -8,6 +11,8 @@
 #include "app/list_rules.h"
 #include "app/screen_fit.h"
 #include "config/module_menu_dialog.h"
+#include "find/find_module_dialog.h"
+#include "find/hart_scan_dialog.h"
 #include "hart/hart_tab.h"
 #include "link/guard.h"
 #include "link/port_problem.h"
@@ -19,6 +24,7 @@
 #include "monitor/monitor_tab.h"
 #include "output/output_tab.h"
 #include "system/system_tab.h"
+#include "trend/trend_window.h"
 #include "ui_form1.h"
 
 namespace kt730 {
@@ -40,6 +46,9 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     addSessionViews();
     addJobRunner(clock);
     addModuleMenu(mainQueries);
+    addFinding();
+    addPortLife(clock);
+    addTrend(clock);
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
     systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });
@@ -82,7 +91,7 @@ std::vector<MainQuery> Form1::addTabs() {
     PageAdder pages{*ui_->PageControl1, {}};
     systemTab_ = pages.add<SystemTab>(engine_);
     hartTab_ = pages.add<HartTab>(engine_);
-    modbusTab_ = pages.add<ModbusTab>(engine_);
+    modbusTab_ = pages.add<ModbusTab>(engine_, [this] { return portOpen_; });
     pages.add<MonitorTab>(engine_);  // the last two take part in no cross-tab wiring
     pages.add<OutputTab>(engine_);
     ui_->PageControl1->setCurrentIndex(0);
@@ -160,12 +169,12 @@ void Form1::addSessionViews() {
 // Jobs hold the line through the runner; its bar sits above the status line while one runs.
 void Form1::addJobRunner(Clock& clock) {
     jobRunner_ = new JobRunner(
-        clock, gate_, engine_, *ui_->PageControl1, [this] { return engine_.portOpen(); },
+        clock, gate_, engine_, *ui_->PageControl1, [this] { return portOpen_; },
         [this] { return openBaudRate_; });
     ui_->formLayout->insertWidget(ui_->formLayout->indexOf(statusLine_), jobRunner_);
     // The port may have gone while the job ran; the buttons follow the port again.
     connect(jobRunner_, &JobRunner::jobEnded, this,
-            [this] { systemTab_->showPortOpen(engine_.portOpen()); });
+            [this] { systemTab_->showPortOpen(portOpen_); });
 }
 
 JobHost& Form1::jobs() { return *jobRunner_; }
@@ -197,6 +206,107 @@ void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries) {
     connect(jobRunner_, &JobRunner::jobEnded, menu, &config::ModuleMenu::jobEnded);
 }
 
+// "Find Module…" beside Open searches the chosen port for the module's line settings and opens it
+// there; "Scan…" beside the HART address lists the instruments behind the module. Each runs as a
+// job on the runner with a dialog of its own.
+void Form1::addFinding() {
+    auto* findModule = new find::FindModuleButton(*jobRunner_);
+    find::placeUnder(*findButton(*systemTab_, kOpenCloseButton), *findModule);
+    engine_.observers().add(*findModule);
+    connect(jobRunner_, &JobRunner::jobEnded, findModule,
+            [this, findModule] { findModule->followPort(engine_.port().isOpen()); });
+    const find::ModuleSearchWindow search{
+        *jobRunner_,
+        engine_.messages(),
+        [this](const PortSettings& found) {
+            systemTab_->selectLine(found.baudRate, found.parity);
+            Button1Click();
+            return engine_.port().isOpen();
+        },
+        [this](const QString& text) { statusLine_->showNote(text); },
+    };
+    connect(findModule, &QPushButton::clicked, this, [this, search] {
+        std::optional<PortChoice> choice;
+        guarded(engine_.messages(), [&] { choice = systemTab_->portChoice(); });
+        if (!choice) return;  // the baud rate is no number: the box has said so
+        if (!choice->refusal.empty()) {
+            engine_.messages().message(choice->refusal);
+            return;
+        }
+        auto* dialog =
+            find::FindModuleDialog::ask(search, choice->settings, {choice->dtr, choice->rts}, this);
+        if (dialog == nullptr) return;
+        connect(jobRunner_, &JobRunner::jobEnded, dialog, &find::FindModuleDialog::jobEnded);
+        dialog->open();
+    });
+
+    connect(hartTab_, &HartTab::scanClicked, this, [this] {
+        std::optional<int> preambles;
+        guarded(engine_.messages(), [&] { preambles = hartTab_->preambleCount(); });
+        if (!preambles) return;
+        auto* dialog = find::HartScanDialog::scan(
+            find::HartScanWindow{*jobRunner_, engine_.messages(),
+                                 [this](int address) { hartTab_->identifyAt(address); }},
+            *preambles, hartTab_->primaryMaster(), this);
+        if (dialog == nullptr) return;
+        connect(jobRunner_, &JobRunner::jobEnded, dialog, &find::HartScanDialog::jobEnded);
+        dialog->open();
+    });
+}
+
+// The Trend window: a window of its own, made when it is first opened, so that the main window
+// starts as it always has. "Trend…" beside the HART variables' query and beside the Modbus test,
+// and Ctrl+T, open it; the HART address chosen on the transparent-mode tab is its instrument, and
+// a port opened again after an adapter came back lets a trend that its loss paused go on.
+void Form1::addTrend(Clock& clock) {
+    const auto open = [this, &clock] {
+        if (trendWindow_ == nullptr) {
+            trendWindow_ = new trend::TrendWindow(
+                trend::TrendContext{
+                    *jobRunner_,
+                    engine_.messages(),
+                    engine_.observers(),
+                    [this] { return portOpen(); },
+                    [this] { return openBaudRate_; },
+                    [this](trend::TrendSettings& settings) {
+                        settings.primaryMaster = hartTab_->primaryMaster();
+                        try {  // a preamble setting that is no number leaves the default
+                            settings.preambles = hartTab_->preambleCount();
+                        } catch (const std::exception&) {
+                        }
+                    },
+                    trend::modulePoller(clock),
+                },
+                this);
+            if (auto* address = hartTab_->findChild<QComboBox*>(QStringLiteral("ComboBox30"))) {
+                trendWindow_->setHartAddress(address->currentIndex());
+            }
+            connect(hartTab_, &HartTab::hartAddressChosen, trendWindow_,
+                    &trend::TrendWindow::setHartAddress);
+            connect(this, &Form1::portReopened, trendWindow_, &trend::TrendWindow::portReopened);
+        }
+        trendWindow_->show();
+        trendWindow_->raise();
+        trendWindow_->activateWindow();
+    };
+    const std::pair<QWidget*, const char*> places[] = {{hartTab_, "Button16"},
+                                                       {modbusTab_, "Button4"}};
+    for (const auto& [tab, beside] : places) {
+        auto* anchor = tab->findChild<QPushButton*>(QString::fromLatin1(beside));
+        if (anchor == nullptr) continue;
+        auto* button = new QPushButton(QStringLiteral("Trend…"));
+        button->setObjectName(tab == hartTab_ ? QStringLiteral("hartTrendButton")
+                                              : QStringLiteral("modbusTrendButton"));
+        button->setToolTip(QStringLiteral(
+            "Open the Trend window (Ctrl+T): the instrument's values polled at an interval and "
+            "plotted, HART and Modbus side by side, while the tabs stay usable"));
+        find::placeBeside(*anchor, *button);
+        connect(button, &QPushButton::clicked, this, open);
+    }
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(key, &QShortcut::activated, this, open);
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
     if (!jobRunner_->jobRunning()) {
         QWidget::closeEvent(event);
@@ -217,10 +327,11 @@ void Form1::presetPortName(const QString& name) { systemTab_->presetPortName(nam
 void Form1::Button1Click() {
     guarded(engine_.messages(), [this] {
         SerialPort& port = engine_.port();
-        if (engine_.portOpen()) {
+        if (portOpen_) {
             setClosed();
             return;
         }
+        stopWatchingForReturn();  // the engineer opens it himself
         port.close();
         const PortChoice choice = systemTab_->portChoice();
         if (!choice.refusal.empty()) {
@@ -232,24 +343,35 @@ void Form1::Button1Click() {
             engine_.messages().message(*error);
             return;
         }
-        port.setDtr(choice.dtr);
-        port.setRts(choice.rts);
-        openPortName_ = choice.settings.name;
-        openBaudRate_ = choice.settings.baudRate;
-        engine_.setPortOpen(true);
-        systemTab_->showPortOpen(true);
-        engine_.observers().portOpened(choice.settings, choice.dtr, choice.rts);
+        markOpen(choice.settings, choice.dtr, choice.rts);
     });
+}
+
+void Form1::markOpen(const PortSettings& settings, bool dtr, bool rts) {
+    SerialPort& port = engine_.port();
+    port.setDtr(dtr);
+    port.setRts(rts);
+    openPortName_ = settings.name;
+    openBaudRate_ = settings.baudRate;
+    portOpen_ = true;
+    opened_ = {settings, dtr, rts, port.stableName()};
+    systemTab_->showPortOpen(true);
+    engine_.observers().portOpened(settings, dtr, rts);
 }
 
 void Form1::Timer4Timer() {
     engine_.stopAutoClose();
+    const bool wasOpen = portOpen_;
     setClosed(CloseCause::AutoClose);
+    // Why, and at which settings the module now answers, when the command's lists named them.
+    if (wasOpen && lineMove_) engine_.observers().moduleLineMoved(*lineMove_);
+    lineMove_.reset();
 }
 
 void Form1::setClosed(CloseCause cause) {
-    const bool wasOpen = engine_.portOpen();
-    engine_.setPortOpen(false);
+    stopWatchingForReturn();  // closed on purpose: it stays closed
+    const bool wasOpen = portOpen_;
+    portOpen_ = false;
     systemTab_->showPortOpen(false);
     engine_.port().close();
     if (wasOpen) engine_.observers().portClosed(cause);
@@ -261,14 +383,65 @@ void Form1::announceDisconnect(std::string_view reason) {
 
 // The open port's device went away (an adapter pulled out): one message, the closed state as after
 // Close, and the waiting request gives no time-out message of its own.
+// With "Reopen when the adapter returns" ticked the window then waits for the adapter, unless the
+// automatic close was due: the module has moved to other settings, which the old ones do not reach.
 void Form1::portDisconnected(const std::string& reason) {
-    if (!engine_.portOpen()) return;
+    if (!portOpen_) return;
+    const bool autoCloseDue = engine_.timer4().isEnabled();
     announceDisconnect(reason);
     jobRunner_->portGone();
     engine_.abandonRequest();
-    engine_.setPortOpen(false);  // the loss closed it; no Close to report
+    portOpen_ = false;  // the loss closed it; no Close to report
     setClosed();
     engine_.messages().message(disconnectedMessage(openPortName_));
+    // After the box: a port opened while it was up would meet the Open it asks for as a Close.
+    if (!portOpen_ && !autoCloseDue && reopenWhenBack()) watchForReturn();
+}
+
+void Form1::addPortLife(Clock& clock) {
+    connect(systemTab_, &SystemTab::lineMoveSent, this,
+            [this](const std::optional<ModuleLineMove>& move) { lineMove_ = move; });
+    connect(statusLine_, &StatusLine::reopenRequested, this,
+            [this](std::int32_t baudRate, Parity parity) {
+                systemTab_->selectLine(baudRate, parity);
+                if (!portOpen_) Button1Click();
+            });
+    returnTimer_ = clock.createTimer([this] { returnCheck(); });
+}
+
+bool Form1::reopenWhenBack() const { return systemTab_->reopenWhenBack(); }
+
+void Form1::setReopenWhenBack(bool on) { systemTab_->setReopenWhenBack(on); }
+
+void Form1::watchForReturn() { returnTimer_->start(kReturnCheck); }
+
+void Form1::stopWatchingForReturn() {
+    if (returnTimer_) returnTimer_->stop();
+}
+
+// The adapter is back when the name it was opened by (or its stable name, which follows it to
+// another number) leads to a device again. It opens as it was opened, and nothing is sent. A device
+// that is there but does not open yet (its permissions come a moment after the node) is tried again
+// on the next check, without a message.
+void Form1::returnCheck() {
+    if (portOpen_ || !reopenWhenBack()) {
+        stopWatchingForReturn();
+        return;
+    }
+    SerialPort& port = engine_.port();
+    PortSettings settings = opened_.settings;
+    if (opened_.adapter) {
+        const std::optional<std::string> adapter = port.deviceAt(*opened_.adapter);
+        if (!adapter) return;
+        if (port.deviceAt(settings.name) != adapter) settings.name = *opened_.adapter;
+    } else if (!port.deviceAt(settings.name)) {
+        return;
+    }
+    if (port.open(settings)) return;
+    stopWatchingForReturn();
+    markOpen(settings, opened_.dtr, opened_.rts);
+    engine_.observers().portReopened(settings);
+    emit portReopened();
 }
 
 void Form1::Button26Click() { ui_->Memo10->clear(); }

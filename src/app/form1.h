@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class StatusLine;
 class JobRunner;
 class JobHost;
 struct MainQuery;
+namespace trend {
+class TrendWindow;
+}
 
 // The main window: five tab pages over the send and receive buffer fields. It owns the engine,
 // opens and closes the port, and wires what crosses tabs.
@@ -43,6 +47,10 @@ class Form1 : public QWidget {
     // Where jobs start: the window holds the line for them.
     JobHost& jobs();
     JobRunner& jobRunner() { return *jobRunner_; }
+    // Whether the port stands opened by the Open button: set by Open, cleared by Close, the
+    // automatic close and the loss of the device. The engine never looks at it; the device slot
+    // list of the Modbus tab and the job runner do.
+    bool portOpen() const { return portOpen_; }
 
     // The port name shown in SPREALCOM at start (--port).
     void presetPortName(const QString& name);
@@ -53,6 +61,12 @@ class Form1 : public QWidget {
     // The hook for the unplug handling: the open port's device went away. Tells the session log
     // and the status bar; call it where the port's disconnect notice reaches the window.
     void announceDisconnect(std::string_view reason);
+
+    // "Reopen when the adapter returns" on the first tab, as the settings store remembers it.
+    bool reopenWhenBack() const;
+    void setReopenWhenBack(bool on);
+    // How often the window looks whether a pulled adapter is back, while it waits for one.
+    static constexpr Millis kReturnCheck{1000};
 
     void Button1Click();   // Open / Close
     void Timer4Timer();    // closes the port 2000 ms after an RS485 baud command
@@ -65,6 +79,8 @@ class Form1 : public QWidget {
   signals:
     // The engine's time-out caption, for the label that carries it.
     void timeoutCaptionShown(const QString& caption);
+    // The adapter came back and the window opened the port again by itself (nothing was sent).
+    void portReopened();
 
   private:
     std::vector<MainQuery> addTabs();  // the pages, in order; returns what F5 presses on each
@@ -72,9 +88,19 @@ class Form1 : public QWidget {
     void addSessionViews();
     void addJobRunner(Clock& clock);
     void addModuleMenu(const std::vector<MainQuery>& mainQueries);
+    void addFinding();
+    void addTrend(Clock& clock);
     void FormCreate();
     void setClosed(CloseCause cause = CloseCause::Button);
     void portDisconnected(const std::string& reason);
+    // The port's life beyond Open and Close: the automatic close's advice with its reopen action,
+    // and the return of a pulled adapter.
+    void addPortLife(Clock& clock);
+    // What every successful open does, by the button or on the adapter's return.
+    void markOpen(const PortSettings& settings, bool dtr, bool rts);
+    void watchForReturn();
+    void stopWatchingForReturn();
+    void returnCheck();
 
     std::unique_ptr<Ui::Form1> ui_;
     // Ahead of the engine, which shows its messages through them and tells the recorder.
@@ -91,7 +117,21 @@ class Form1 : public QWidget {
     LogPane* logPane_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     JobRunner* jobRunner_ = nullptr;
-    std::int32_t openBaudRate_ = 0;  // of the port as it was opened, for a job's timing
+    trend::TrendWindow* trendWindow_ = nullptr;  // made when first opened
+    std::int32_t openBaudRate_ = 0;              // of the port as it was opened, for a job's timing
+    bool portOpen_ = false;
+    // The port as it was last opened, to open it the same way when its adapter comes back.
+    struct OpenedPort {
+        PortSettings settings;
+        bool dtr = false;
+        bool rts = false;
+        std::optional<std::string> adapter;  // its stable name, where the system gives one
+    };
+    OpenedPort opened_;
+    // Where the last RS485 baud rate command moved the module's port, for the automatic close.
+    std::optional<ModuleLineMove> lineMove_;
+    // Runs while a pulled adapter is awaited, and only then; last, so that it goes first.
+    std::unique_ptr<ClockTimer> returnTimer_;
 };
 
 }  // namespace kt730

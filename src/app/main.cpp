@@ -185,6 +185,7 @@ int main(int argc, char* argv[]) {
     kt730::sessionlog::PortMemory portMemory(settings);
     window.engine().observers().add(portMemory);
     presetPort(window, options, settings);
+    window.setReopenWhenBack(kt730::sessionlog::rememberedReopenWhenBack(settings));
     if (const auto geometry = settings.read(kt730::sessionlog::kWindowGeometryKey)) {
         window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
         kt730::fitToScreen(window);  // remembered from a larger screen, perhaps
@@ -199,6 +200,7 @@ int main(int argc, char* argv[]) {
     const int status = QApplication::exec();
     settings.write(kt730::sessionlog::kWindowGeometryKey,
                    window.saveGeometry().toBase64().toStdString());
+    kt730::sessionlog::rememberReopenWhenBack(settings, window.reopenWhenBack());
     if (split != nullptr && split->paneHeight() > 0) {
         settings.write(kt730::sessionlog::kLogPaneHeightKey, std::to_string(split->paneHeight()));
     }

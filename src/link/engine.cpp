@@ -7,6 +7,7 @@
 
 #include "link/guard.h"
 #include "link/hex_text.h"
+#include "link/reply_fields.h"
 
 namespace kt730 {
 
@@ -241,8 +242,11 @@ void Engine::parseDelayOver() {
     timer2_.setEnabled(false);
     const ReplyRoute* r = route(requestCode_);
     if (r == nullptr || !r->parse) return;
+    const RequestCode code = requestCode_;
     if (r->after == AfterParse::Ends) finishRequest();
+    const FieldLookupCount lookups;
     guarded(messages_, [&] { r->parse(lastReply()); });
+    if (lookups.foundNone()) observers_.replyUnparsed(code);
 }
 
 void Engine::replyTimedOut() {

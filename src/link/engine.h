@@ -65,7 +65,6 @@ class Engine {
     // --- State, read-only.
     RequestCode requestCode() const { return requestCode_; }
     TimeoutKind timeoutKind() const { return timeoutKind_; }
-    bool portOpen() const { return portOpen_; }
     // The last block as the receive step stored it, as a parse is given it.
     Reply lastReply() const;
     const ModuleTimer& timer2() const { return timer2_; }
@@ -113,9 +112,6 @@ class Engine {
     // time-out, and no parse or automatic close is left to run. A block that had already arrived
     // is still shown when its receive wait ends, as text, like a reply nothing waits for.
     void abandonRequest();
-    // Set by the window while the port stands opened by its Open button; the engine never reads
-    // it, a tab may.
-    void setPortOpen(bool open) { portOpen_ = open; }
 
     // --- Sharing the line with a job (a trend polling while the tabs stay usable).
     // A step that sends: it shows, writes and arms the wait, all at once.
@@ -163,7 +159,6 @@ class Engine {
     std::size_t storedLength_ = 0;  // of the last block, in the receive area
     RequestCode requestCode_ = RequestCode::None;
     TimeoutKind timeoutKind_ = TimeoutKind::None;
-    bool portOpen_ = false;
     std::map<RequestCode, ReplyRoute> routes_;
     std::function<void()> autoClose_;
     std::function<void(SendStep)> lineGate_;

@@ -31,4 +31,12 @@ void PortMemory::portOpened(const PortSettings& settings, bool /*dtr*/, bool /*r
     store_.write(kRememberedPortKey, settings.name);
 }
 
+bool rememberedReopenWhenBack(const SettingsStore& store) {
+    return store.read(kReopenWhenBackKey) != std::optional<std::string>("false");
+}
+
+void rememberReopenWhenBack(SettingsStore& store, bool on) {
+    store.write(kReopenWhenBackKey, on ? "true" : "false");
+}
+
 }  // namespace kt730::sessionlog

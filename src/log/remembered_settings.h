@@ -25,6 +25,8 @@ inline constexpr std::string_view kRememberedPortKey = "port/name";
 inline constexpr std::string_view kWindowGeometryKey = "window/geometry";
 // The session log pane's height when it was last shown, in pixels.
 inline constexpr std::string_view kLogPaneHeightKey = "window/logPaneHeight";
+// "Reopen when the adapter returns": "true" or "false"; anything else leaves the box ticked.
+inline constexpr std::string_view kReopenWhenBackKey = "port/reopenWhenBack";
 
 // Whether a port of this name is there now: a name with a "/" is that path, a bare name ("ttyUSB0")
 // is looked up in /dev, as the serial port opens it.
@@ -35,6 +37,10 @@ bool portExists(const std::string& name);
 std::optional<std::string> portToPreset(
     std::string_view commandLinePort, const SettingsStore& store,
     const std::function<bool(const std::string&)>& exists = portExists);
+
+// "Reopen when the adapter returns" as remembered: ticked unless it was kept unticked.
+bool rememberedReopenWhenBack(const SettingsStore& store);
+void rememberReopenWhenBack(SettingsStore& store, bool on);
 
 // Remembers each port that opens successfully.
 class PortMemory : public LinkObserver {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "link/engine.h"
@@ -38,7 +39,9 @@ class ModbusTab : public QWidget {
     // The code of the device parameter query.
     static constexpr RequestCode kDeviceQuery{301};
 
-    ModbusTab(Engine& engine, QWidget* parent = nullptr);
+    // `portOpen` says whether the port stands opened by the window's Open button: a device slot
+    // chosen while it does not only moves the list.
+    ModbusTab(Engine& engine, std::function<bool()> portOpen, QWidget* parent = nullptr);
     ~ModbusTab() override;
 
     void Button31Click();  // MODBUS Parameter Query: "QQQ#QQ" + device + "#"
@@ -74,6 +77,7 @@ class ModbusTab : public QWidget {
     void showReplyStep(const modbusmap::ReplyStep& step);
 
     Engine& engine_;
+    std::function<bool()> portOpen_;
     std::unique_ptr<Ui::ModbusTab> ui_;
     modbusmap::DeviceSlotGroup* deviceSlot_ = nullptr;
     modbusmap::CustomHartGroup* customHart_ = nullptr;

@@ -1,9 +1,13 @@
 // The window when the open port's device goes away, on a real pseudo-terminal: one message, the
-// closed state, no time-out of the request that waited, and Open works again once it is back.
+// closed state, no time-out of the request that waited, and Open works again once it is back; or
+// the port opens again by itself once it is back.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -56,7 +60,7 @@ class UnplugTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown, expected, kLiveWait);
         QCOMPARE(s.buttonText(), QString("Open"));
         QVERIFY(!s.get<QPushButton>("Button6")->isEnabled());
-        QCOMPARE(int(s.window.engine().portOpen()), 0);
+        QCOMPARE(int(s.window.portOpen()), 0);
         QVERIFY(!s.port.isOpen());  // the dead handle is closed: nothing reads it any more
         QVERIFY(!s.window.engine().timer3().isEnabled());  // so no time-out can follow
         QCOMPARE(s.requestCode(), 0);  // and nothing waits for a reply on the next port
@@ -69,6 +73,40 @@ class UnplugTest : public QObject {
         QCOMPARE(s.buttonText(), QString("Close"));
         QVERIFY(s.exchangeWorks(*pty));
         QCOMPARE(s.messages.shown, expected);
+    }
+
+    // With "Reopen when the adapter returns" ticked (as at start), the port opens again by itself
+    // once the link leads to a device again, at the settings it was opened with, and sends
+    // nothing: the first bytes on the new line are those of the next request.
+    void aPulledDeviceOpensAgainByItselfOnceBack() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath("usb-adapter");
+        auto pty = std::make_unique<PtyPair>();
+        QVERIFY2(pty->ok(), "no pseudo-terminal");
+        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        Session s;
+        QSignalSpy reopened(&s.window, &kt730::Form1::portReopened);
+        s.window.presetPortName(link);
+        s.get<QComboBox>("ComboBox11")->setEditText("19200");
+        s.get<QComboBox>("ComboBox10")->setCurrentIndex(2);
+        s.click("Button1");
+        QCOMPARE(s.buttonText(), QString("Close"));
+
+        pty.reset();  // pulled out
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), std::size_t{1}, kLiveWait);
+        QCOMPARE(s.buttonText(), QString("Open"));
+
+        pty = std::make_unique<PtyPair>();  // plugged in again, under the same name
+        QVERIFY2(pty->ok(), "no pseudo-terminal");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 1, kLiveWait);
+        QCOMPARE(s.buttonText(), QString("Close"));
+        QCOMPARE(s.get<QLabel>("waitStatus")->text(),
+                 "Port " + link + " is back; reopened at 19200 Even");
+        QVERIFY(s.exchangeWorks(*pty));
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
     }
 };
 

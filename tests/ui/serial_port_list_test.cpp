@@ -115,7 +115,7 @@ class SerialPortListTest : public QObject {
                                        "Open."});
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
-        QCOMPARE(int(engine.portOpen()), 0);
+        QCOMPARE(int(f.window.portOpen()), 0);
         QVERIFY(!engine.timer2().isEnabled() && !engine.timer3().isEnabled());
         f.advance(10000);  // the connection check's time-out would have come by now
         QCOMPARE(f.messages.shown.size(), std::size_t{1});

@@ -52,7 +52,7 @@ class WindowTest : public QObject {
         QVERIFY(!e.timer2().isEnabled() && !e.timer3().isEnabled() && !e.timer4().isEnabled());
         QCOMPARE(e.timer3().interval(), std::chrono::milliseconds(1000));
         QCOMPARE(int(e.requestCode()), 0);
-        QCOMPARE(int(e.portOpen()), 0);
+        QCOMPARE(int(f.window.portOpen()), 0);
     }
 
     void openUsesTheChosenSettingsAndLines_data() {
@@ -89,12 +89,12 @@ class WindowTest : public QObject {
         QCOMPARE(f.port.rts, std::optional<bool>(rts));
         QCOMPARE(f.port.dtr, std::optional<bool>(dtr));
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Close"));
-        QCOMPARE(int(f.window.engine().portOpen()), 1);
+        QCOMPARE(int(f.window.portOpen()), 1);
 
         f.click("Button1");
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(!f.get<QPushButton>("Button6")->isEnabled());
-        QCOMPARE(int(f.window.engine().portOpen()), 0);
+        QCOMPARE(int(f.window.portOpen()), 0);
         QVERIFY(!f.port.opened);
 
         f.click("Button1");  // opening again enables the connection check
@@ -135,7 +135,7 @@ class WindowTest : public QObject {
         f.combo("ComboBox10")->setEditText(parity);
         f.click("Button1");
         QCOMPARE(f.messages.shown, std::vector<std::string>{message.toStdString()});
-        QCOMPARE(int(f.window.engine().portOpen()), 0);
+        QCOMPARE(int(f.window.portOpen()), 0);
         QCOMPARE(f.get<QPushButton>("Button1")->text(), QString("Open"));
         QVERIFY(f.get<QPushButton>("Button6")->isEnabled());
         QVERIFY(!f.port.opened);
