@@ -169,7 +169,9 @@ TEST_F(TrendJobTest, ReadsWhatItNeedsThenOneRoundEachInterval) {
         // Each round starts one interval after the one before (the first goes out as the
         // client hands its last start reply over, within the millisecond the test steps by).
         if (r > 0) {
-            EXPECT_NEAR((writtenAt[4 + 2 * r] - writtenAt[2 + 2 * r]).count(), 1000, 1);
+            const Millis gap = writtenAt[4 + 2 * r] - writtenAt[2 + 2 * r];
+            EXPECT_GE(gap, 999ms);
+            EXPECT_LE(gap, 1000ms);
         }
     }
     ASSERT_EQ(series.size(), 10u);
