@@ -37,6 +37,9 @@ class JobRunner : public QWidget, public JobHost {
 
     bool startJob(std::unique_ptr<Job> job) override;
     bool jobRunning() const override { return job_ != nullptr; }
+    bool startJobOnOwnLine(std::unique_ptr<Job> job, LineControl lines) override;
+    ModuleClient* changeLine(const PortSettings& settings, std::string& error) override;
+    void cancelJob() override { cancel(); }
 
     // Ends the job after the exchange in flight.
     void cancel();
@@ -85,6 +88,12 @@ class JobRunner : public QWidget, public JobHost {
     JobEnd end_ = JobEnd::Done;
     std::string endMessage_;
     std::vector<std::function<void()>> whenIdle_;
+
+    // A job that opens the port itself: the lines it switches on, and whether the port stands
+    // open at one of its settings (it is closed when the job ends).
+    bool ownLine_ = false;
+    LineControl lines_;
+    bool ownLineOpen_ = false;
 
     // A job that shares the line: the engine's turns between the job's exchanges.
     bool sharing_ = false;

@@ -48,7 +48,7 @@ int run(const QStringList& arguments) {
     }
     int first = 0, last = 0, count = 0;
     if (!readNumber(parser, from, 0, 63, first) || !readNumber(parser, to, 0, 63, last) ||
-        !readNumber(parser, preambles, 2, 20, count)) {
+        !readNumber(parser, preambles, kLeastPreambles, kMostPreambles, count)) {
         return cli::kExitError;
     }
     if (first > last) {

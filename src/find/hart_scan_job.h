@@ -38,6 +38,10 @@ std::optional<ScanEntry> readIdentity(int address, std::span<const std::uint8_t>
 // (four characters in three bytes, six bits each), blanks at the end dropped.
 std::optional<std::string> readTag(std::span<const std::uint8_t> reply);
 
+// The preamble bytes a scan may send: at least the two a HART master must, at most twenty.
+inline constexpr int kLeastPreambles = 2;
+inline constexpr int kMostPreambles = 20;
+
 // How long one address may take to answer command 0 through the module: the request and the
 // longest identity reply on the HART loop at its fixed 1200 baud, an instrument's longest turn-
 // around there (28 characters), the same bytes on the RS485 line at `portBaud`, and 100 ms for

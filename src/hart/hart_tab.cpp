@@ -61,6 +61,7 @@ HartTab::HartTab(Engine& engine, QWidget* parent)
     connect(ui_->Button14, &QPushButton::clicked, this, &HartTab::Button14Click);
     connect(ui_->Button16, &QPushButton::clicked, this, &HartTab::Button16Click);
     connect(ui_->ComboBox30, &QComboBox::activated, this, &HartTab::hartAddressChosen);
+    connect(ui_->hartScanButton, &QPushButton::clicked, this, &HartTab::scanClicked);
 
     engine_.registerRequest(
         kIdentify,
@@ -74,6 +75,21 @@ HartTab::HartTab(Engine& engine, QWidget* parent)
 }
 
 HartTab::~HartTab() = default;
+
+int HartTab::preambleCount() const {
+    // Edit9 holds the preamble count minus one; the largest integer would overflow the count,
+    // and is far too large anyway.
+    const std::int32_t setting = textToInt(toUtf8(ui_->Edit9->text()));
+    return setting == std::numeric_limits<std::int32_t>::max() ? setting : setting + 1;
+}
+
+bool HartTab::primaryMaster() const { return masterBit() != 0; }
+
+void HartTab::identifyAt(int address) {
+    ui_->ComboBox30->setCurrentIndex(address);
+    emit ui_->ComboBox30->activated(address);
+    ui_->Button7->click();
+}
 
 std::uint8_t HartTab::masterBit() const {
     return ui_->ComboBox42->currentIndex() == 0 ? hart::kPrimaryMasterBit : 0;
@@ -89,11 +105,7 @@ std::array<std::uint8_t, 6> HartTab::longFrameHead() const {
 }
 
 CommandBuffer HartTab::buildFrame(std::span<const std::uint8_t> body) const {
-    // Edit9 holds the preamble count minus one; the largest integer would overflow the count,
-    // and is far too large anyway.
-    const std::int32_t setting = textToInt(toUtf8(ui_->Edit9->text()));
-    const int preambles =
-        setting == std::numeric_limits<std::int32_t>::max() ? setting : setting + 1;
+    const int preambles = preambleCount();
     std::array<std::uint8_t, CommandBuffer::kCapacity> frame{};
     const std::size_t length = hart::buildHartFrame(body, preambles, frame);
     CommandBuffer command;

@@ -46,11 +46,22 @@ class HartTab : public QWidget {
     void Button14Click();  // Set: command 6, the polling address of ComboBox27
     void Button16Click();  // HART Command Query: command 3
 
+    // What this tab's frames go out with, for a scan of the polling addresses: the preamble bytes
+    // (Preamble Length plus one; a text that is no whole number throws the conversion error) and
+    // whether as the primary master (HART Command Mode).
+    int preambleCount() const;
+    bool primaryMaster() const;
+    // Chooses polling address `address` in "HART Address:" as the engineer does (the MODBUS tab
+    // follows) and presses "HART Device Parameter Query".
+    void identifyAt(int address);
+
   signals:
     // The text of dynamic variable `variable` (1..4) as its value field now shows it.
     void variableShown(int variable, const QString& text);
     // The engineer chose a polling address in ComboBox30 (its item index).
     void hartAddressChosen(int index);
+    // "Scan…" beside the HART address: the engineer asks which instruments answer.
+    void scanClicked();
 
   private:
     void parseIdentification(const Reply& reply);  // reply to command 0, request code 100

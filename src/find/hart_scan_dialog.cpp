@@ -1,0 +1,213 @@
+#include "find/hart_scan_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "find/watched_job.h"
+
+namespace kt730::find {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Scan");
+
+enum Column { kAddress, kManufacturer, kDeviceType, kDeviceId, kTag, kColumns };
+
+// What an address that gave no identity answered, in the words of the command line's listing.
+QString answerText(ScanEntry::Kind kind) {
+    return kind == ScanEntry::Kind::Garbled
+               ? QStringLiteral(
+                     "garbled answer (wrong check byte): noise, or two instruments at one address")
+               : QStringLiteral("an answer from another address or to another command");
+}
+
+QTableWidgetItem* cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+}  // namespace
+
+HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool primaryMaster,
+                                     QWidget* parent) {
+    if (preambles < kLeastPreambles || preambles > kMostPreambles) {
+        // The tab's field holds the count minus one.
+        window.messages.message(
+            (kCaption + QStringLiteral(": a scan sends %1 to %2 preamble bytes, "
+                                       "and Preamble Length gives %3. Set it "
+                                       "to %4 to %5 first.")
+                            .arg(kLeastPreambles)
+                            .arg(kMostPreambles)
+                            .arg(preambles)
+                            .arg(kLeastPreambles - 1)
+                            .arg(kMostPreambles - 1))
+                .toStdString());
+        return nullptr;
+    }
+    auto* dialog = new HartScanDialog(std::move(window), parent);
+    dialog->job_ =
+        std::make_shared<HartScanJob>(kFirstAddress, kLastAddress, preambles, primaryMaster);
+    QPointer<HartScanDialog> self(dialog);
+    auto watched = std::make_unique<WatchedJob>(dialog->job_, [self](const JobProgress& step) {
+        if (self) self->showStep(step);
+    });
+    if (!dialog->window_.jobs.startJob(std::move(watched))) {  // the runner has said why
+        delete dialog;
+        return nullptr;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
+    : QDialog(parent), window_(std::move(window)) {
+    setObjectName(QStringLiteral("hartScanDialog"));
+    setWindowTitle(QStringLiteral("HART Instruments"));
+
+    step_ = new QLabel(QStringLiteral("Checking the module's operating mode"), this);
+    step_->setObjectName(QStringLiteral("hartScanStep"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("hartScanProgress"));
+    progress_->setRange(0, 0);
+
+    table_ = new QTableWidget(0, kColumns, this);
+    table_->setObjectName(QStringLiteral("hartScanTable"));
+    table_->setToolTip(QStringLiteral(
+        "Each polling address that answered HART command 0: the instrument's manufacturer and "
+        "device type codes and its device ID as decimal numbers, as the tab shows them, and its "
+        "tag (command 13)"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Manufacturer"),
+                                       QStringLiteral("Device Type"), QStringLiteral("Device ID"),
+                                       QStringLiteral("Tag")});
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &HartScanDialog::choiceChanged);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, &HartScanDialog::useChosen);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("hartScanSummary"));
+    summary_->setWordWrap(true);
+    summary_->hide();
+
+    auto* buttons = new QDialogButtonBox(this);
+    use_ = buttons->addButton(QStringLiteral("Use"), QDialogButtonBox::AcceptRole);
+    use_->setObjectName(QStringLiteral("hartScanUse"));
+    use_->setToolTip(QStringLiteral(
+        "Choose the selected instrument's polling address on the tab and read its identity, as "
+        "HART Device Parameter Query does"));
+    use_->setEnabled(false);
+    close_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    close_->setObjectName(QStringLiteral("hartScanClose"));
+    close_->setToolTip(QStringLiteral("End the scan after the address in flight"));
+    connect(use_, &QPushButton::clicked, this, &HartScanDialog::useChosen);
+    connect(close_, &QPushButton::clicked, this, &HartScanDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(step_);
+    layout->addWidget(progress_);
+    layout->addWidget(table_, 1);
+    layout->addWidget(summary_);
+    layout->addWidget(buttons);
+    resize(620, 360);
+}
+
+void HartScanDialog::showStep(const JobProgress& step) {
+    step_->setText(QString::fromStdString(step.step));
+    progress_->setRange(0, std::max(step.total, 0));
+    progress_->setValue(step.done);
+    showEntries();
+}
+
+void HartScanDialog::showEntries() {
+    const std::vector<ScanEntry>& entries = job_->entries();
+    table_->setRowCount(static_cast<int>(entries.size()));
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const ScanEntry& e = entries[static_cast<std::size_t>(row)];
+        table_->setItem(row, kAddress, cell(QString::number(e.address)));
+        table_->item(row, kAddress)->setData(Qt::UserRole, e.address);
+        if (e.kind != ScanEntry::Kind::Instrument) {
+            table_->setItem(row, kManufacturer, cell(answerText(e.kind)));
+            table_->setSpan(row, kManufacturer, 1, kColumns - kManufacturer);
+            continue;
+        }
+        table_->setItem(row, kManufacturer, cell(QString::number(e.manufacturer)));
+        table_->setItem(row, kDeviceType, cell(QString::number(e.deviceType)));
+        table_->setItem(row, kDeviceId, cell(QString::number(e.deviceId)));
+        table_->setItem(row, kTag,
+                        cell(e.tag ? QString::fromStdString(*e.tag)
+                                   : QStringLiteral("(no answer to command 13)")));
+    }
+}
+
+void HartScanDialog::choiceChanged() {
+    const QList<QTableWidgetItem*> chosen = table_->selectedItems();
+    bool instrument = false;
+    if (state_ == State::Ended && !chosen.isEmpty()) {
+        const int row = chosen.front()->row();
+        instrument = job_ && job_->entries()[static_cast<std::size_t>(row)].kind ==
+                                 ScanEntry::Kind::Instrument;
+    }
+    use_->setEnabled(instrument);
+}
+
+void HartScanDialog::useChosen() {
+    if (!use_->isEnabled()) return;
+    const int address = table_->item(table_->currentRow(), kAddress)->data(Qt::UserRole).toInt();
+    accept();
+    window_.use(address);
+}
+
+void HartScanDialog::reject() {
+    if (state_ == State::Ended) {
+        QDialog::reject();
+        return;
+    }
+    close_->setEnabled(false);
+    step_->setText(step_->text() + QStringLiteral(" — cancelling after the address in flight"));
+    window_.jobs.cancelJob();
+}
+
+void HartScanDialog::jobEnded(JobEnd end, const QString& /*message*/) {
+    if (state_ != State::Scanning) return;  // not this dialog's job
+    state_ = State::Ended;
+    if (end == JobEnd::Failed) {
+        // The runner's box has said why: outside transparent mode, no answer, the port gone.
+        QDialog::reject();
+        return;
+    }
+    showEntries();
+    const auto instruments =
+        std::count_if(job_->entries().begin(), job_->entries().end(),
+                      [](const ScanEntry& e) { return e.kind == ScanEntry::Kind::Instrument; });
+    QString text =
+        end == JobEnd::Cancelled
+            ? QStringLiteral("Cancelled. The addresses asked before are listed.")
+            : QStringLiteral("%1 instrument%2 at polling addresses %3 to %4.")
+                  .arg(instruments == 0 ? QStringLiteral("No") : QString::number(instruments))
+                  .arg(instruments == 1 ? QString() : QStringLiteral("s"))
+                  .arg(kFirstAddress)
+                  .arg(kLastAddress);
+    if (instruments > 0) text += QStringLiteral(" Choose one and press Use.");
+    summary_->setText(text);
+    summary_->show();
+    step_->hide();
+    progress_->hide();
+    close_->setText(QStringLiteral("Close"));
+    close_->setToolTip(QStringLiteral("Close this box"));
+    close_->setEnabled(true);
+    choiceChanged();
+}
+
+}  // namespace kt730::find
