@@ -48,6 +48,7 @@ JobOutcome runJob(const QString& command, Job& job, ModuleClient& client) {
                          barShown ? "\n" : "", qPrintable(command));
             barShown = false;
             client.cancel();
+            job.cancel();
         }
     });
     watch.start();

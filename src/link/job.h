@@ -42,6 +42,10 @@ class Job {
     // request a tab sends goes out after the job's exchange in flight, its reply is the tab's, and
     // the job's next request waits until the tab's exchange has ended.
     virtual bool sharesLine() const { return false; }
+    // The engineer cancelled (or the window is closing). The runner also cancels the client, which
+    // ends a job that has a request queued or on the line; a job that waits between requests of
+    // its own (a trend between rounds) ends here.
+    virtual void cancel() {}
 };
 
 // A job that is a fixed list of requests, each of which must be answered; `answered` sees each

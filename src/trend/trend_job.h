@@ -104,7 +104,7 @@ class TrendJob : public Job {
     }
 
     // Ends the job: at once while it waits for the next round, else after the exchange in flight.
-    void cancel();
+    void cancel() override;
 
     const TrendSettings& settings() const { return settings_; }
     const std::vector<SeriesInfo>& series() const { return series_; }

@@ -51,16 +51,25 @@ class PollingJob : public kt730::Job {
         ended_ = std::move(ended);
         poll();
     }
+    // Between polls nothing of the job is with the client: it ends here.
+    void cancel() override {
+        if (!between_) return;
+        between_ = false;
+        timer_->stop();
+        ended_(JobEnd::Cancelled, "stopped between polls");
+    }
 
   private:
     void poll() {
         timer_->stop();
+        between_ = false;
         client_->submit(ModuleRequest::text("QQQ#QV#"), [this](const ExchangeResult& r) {
             if (r.outcome == kt730::ExchangeOutcome::Cancelled) {
                 ended_(JobEnd::Cancelled, "stopped");
                 return;
             }
             seen_.emplace_back(r.ok() ? std::string(r.text()) : "(none)");
+            between_ = true;
             timer_->start(kt730::Millis{500});
         });
     }
@@ -68,6 +77,7 @@ class PollingJob : public kt730::Job {
     std::unique_ptr<kt730::ClockTimer> timer_;
     kt730::ModuleClient* client_ = nullptr;
     EndHandler ended_;
+    bool between_ = false;
 };
 
 struct Session : WindowFixture {
@@ -185,6 +195,23 @@ class JobRunnerTest : public QObject {
         QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
         s.click("Button23");
         QCOMPARE(s.written(), std::string("QQQ#QX#"));  // at once, with no job on the line
+    }
+
+    // Closing the window while a sharing job waits between its polls ends the job and the window.
+    void closingTheWindowEndsAJobWaitingBetweenItsRequests() {
+        Session s;
+        std::vector<std::string> seen;
+        QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
+        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen)));
+        s.port.deliver("QV:KT730");
+        s.advance(25);
+        QCOMPARE(seen.size(), std::size_t{1});
+        s.window.close();
+        s.advance(1);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
+        QVERIFY(!s.window.isVisible());
+        QCOMPARE(s.port.writes.size(), std::size_t{1});
     }
 
     void cancelEndsAfterTheExchangeInFlightWithNothingPending() {
