@@ -32,11 +32,14 @@ struct Instrument {
 
 // Preambles, then the body, then its check byte (the exclusive or of the body).
 Bytes framed(const Bytes& body, bool spoilCheck = false) {
-    Bytes out(5, 0xFF);
+    constexpr std::size_t kPreambles = 5;
+    Bytes out(kPreambles + body.size() + 1, 0xFF);
     std::uint8_t check = 0;
-    for (const std::uint8_t b : body) check ^= b;
-    out.insert(out.end(), body.begin(), body.end());
-    out.push_back(spoilCheck ? static_cast<std::uint8_t>(check ^ 0x5A) : check);
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        out[kPreambles + k] = body[k];
+        check ^= body[k];
+    }
+    out.back() = spoilCheck ? static_cast<std::uint8_t>(check ^ 0x5A) : check;
     return out;
 }
 
