@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "log/log_entry.h"
+
 namespace kt730 {
 
 namespace {
@@ -55,6 +57,7 @@ JobRunner::~JobRunner() {
     engine_.setLineGate({});
     client_.reset();
     job_.reset();
+    if (ownLine_) gate_.inner().close();
     gate_.setHeld(false);
 }
 
@@ -68,7 +71,7 @@ bool JobRunner::startJob(std::unique_ptr<Job> job) {
                 .toStdString());
         return false;
     }
-    if (!portOpen_()) {
+    if (!ownLine_ && !portOpen_()) {
         engine_.messages().message(
             (title + QStringLiteral(": the port is closed. Choose the module's port on the "
                                     "System Parameter tab and press Open first."))
@@ -98,6 +101,50 @@ bool JobRunner::startJob(std::unique_ptr<Job> job) {
         },
         [this](JobEnd end, const std::string& message) { ended(end, message); });
     return true;
+}
+
+bool JobRunner::startJobOnOwnLine(std::unique_ptr<Job> job, LineControl lines) {
+    if (job && !job_) {
+        if (portOpen_()) {
+            engine_.messages().message(
+                (QString::fromStdString(job->title()) +
+                 QStringLiteral(": the port is open. This opens the port itself at each setting it "
+                                "tries: press Close first."))
+                    .toStdString());
+            return false;
+        }
+        ownLine_ = true;
+        lines_ = lines;
+    }
+    const bool started = startJob(std::move(job));
+    if (!job_) ownLine_ = false;
+    return started;
+}
+
+ModuleClient* JobRunner::changeLine(const PortSettings& settings, std::string& error) {
+    if (!client_ || !ownLine_) {
+        error = "no job that opens the port itself is running";
+        return nullptr;
+    }
+    // The engine stays closed throughout: these openings are the job's, and the log notes them
+    // as such rather than as the window's Open.
+    SerialPort& port = gate_.inner();
+    port.close();
+    ownLineOpen_ = false;
+    const std::string at = sessionlog::portSettingsText(settings);
+    if (auto failed = port.open(settings)) {
+        engine_.observers().eventNoted("job's port not opened: " + at + ": " + *failed);
+        error = *failed;
+        return nullptr;
+    }
+    port.setDtr(lines_.dtr);
+    port.setRts(lines_.rts);
+    ownLineOpen_ = true;
+    engine_.observers().eventNoted("job's port opened: " + at +
+                                   (lines_.dtr ? ", DTR on" : ", DTR off") +
+                                   (lines_.rts ? ", RTS on" : ", RTS off"));
+    client_->setBaudRate(settings.baudRate);
+    return client_.get();
 }
 
 void JobRunner::holdLine(const QString& title) {
@@ -222,6 +269,11 @@ void JobRunner::giveLineBack() {
     turnTimer_->stop();
     client_.reset();  // the port's bytes go back to the engine's block handler
     job_.reset();
+    if (std::exchange(ownLine_, false)) {
+        // The port was closed when the job started, and so it is again.
+        gate_.inner().close();
+        if (std::exchange(ownLineOpen_, false)) engine_.observers().eventNoted("job's port closed");
+    }
     gate_.setHeld(false);
     sharing_ = false;
     engineTurn_ = false;
