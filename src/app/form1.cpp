@@ -62,6 +62,13 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
 }
 
 Form1::~Form1() {
+    // Child widgets go after the window's members; the two that reach the engine and the gate in
+    // their destructors go first, while both still stand: the trend window (which pauses its job),
+    // then the runner (which gives the line back).
+    delete trendWindow_;
+    trendWindow_ = nullptr;
+    delete jobRunner_;
+    jobRunner_ = nullptr;
     engine_.port().setDisconnectHandler({});
     engine_.port().setNoticeHandler({});
 }
