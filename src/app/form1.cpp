@@ -49,6 +49,11 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     addFinding();
     addPortLife(clock);
     addTrend(clock);
+    // The blocks above may have added controls to a page's first group (Find Module and the
+    // reopen box under Open): the tabs keep the room of the pages as they now stand.
+    if (auto* split = findChild<SessionSplit*>()) {
+        split->setTabsLeast(tabsLeastHeight(*ui_->PageControl1));
+    }
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
     systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });

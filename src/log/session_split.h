@@ -46,6 +46,12 @@ class SessionSplit : public QSplitter {
         if (height > 0) paneHeight_ = height;
     }
 
+    // The tabs' least height changed: controls were added to a page after the splitter was made.
+    void setTabsLeast(int tabsLeast) {
+        tabsLeast_ = tabsLeast;
+        if (pane_->isVisible()) keepTabsRoom();
+    }
+
     void showPane(bool on) {
         if (!on) {
             if (pane_->isVisible()) paneHeight_ = pane_->height();
