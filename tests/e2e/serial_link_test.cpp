@@ -2,13 +2,10 @@
 // from before the open, a device that goes away and comes back, and the open errors.
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 #include "app/form1.h"
 #include "link/qt_clock.h"
@@ -20,8 +17,8 @@
 using kt730::testing::connectionCheckWorks;
 using kt730::testing::kLiveWait;
 using kt730::testing::LiveWindow;
+using kt730::testing::PluggableAdapter;
 using kt730::testing::PtyPair;
-using kt730::testing::writtenTo;
 
 namespace {
 
@@ -31,7 +28,6 @@ struct Session : LiveWindow {
         get<QComboBox>("ComboBox11")->setEditText(baud);
         get<QComboBox>("ComboBox10")->setCurrentIndex(parity);
     }
-    bool exchangeWorks(PtyPair& pty) { return connectionCheckWorks(*this, pty); }
 };
 
 }  // namespace
@@ -67,7 +63,7 @@ class SerialLinkTest : public QObject {
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
         QCOMPARE(s.buttonText(), QString("Close"));
         QCOMPARE(pty.baudRate(), 19200);  // the new session's speed, not the last one's
-        QVERIFY(s.exchangeWorks(pty));
+        QVERIFY(connectionCheckWorks(s, pty));
     }
 
     void bytesFromBeforeTheOpenAreNoReply() {
@@ -89,12 +85,8 @@ class SerialLinkTest : public QObject {
     // The device is reached through a link, as /dev/serial/by-id/... names an adapter, so that it
     // can come back under the same name after it was pulled out.
     void aPulledDeviceIsClosedAndAnnouncedOnceAndOpensAgainOnceBack() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString link = dir.filePath("usb-adapter");
-        auto pty = std::make_unique<PtyPair>();
-        QVERIFY2(pty->ok(), "no pseudo-terminal");
-        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        PluggableAdapter adapter;
+        QVERIFY2(adapter.ok(), "no pseudo-terminal behind a link");
         kt730::QtSerialPort port;
         std::vector<std::string> losses;
         std::vector<std::string> blocks;
@@ -105,20 +97,17 @@ class SerialLinkTest : public QObject {
         port.setBlockHandler([&](std::span<const std::uint8_t> block) {
             blocks.emplace_back(block.begin(), block.end());
         });
-        const kt730::PortSettings settings{link.toStdString(), 9600, kt730::Parity::None};
+        const kt730::PortSettings settings{adapter.link().toStdString(), 9600, kt730::Parity::None};
         QCOMPARE(port.open(settings), std::nullopt);
 
-        pty.reset();  // pulled out
+        adapter.pull();
         QTRY_COMPARE_WITH_TIMEOUT(losses.size(), std::size_t{1}, kLiveWait);
         QVERIFY(!port.isOpen());  // the dead handle is closed: nothing reads it any more
         QVERIFY(blocks.empty());
 
-        pty = std::make_unique<PtyPair>();  // plugged in again
-        QVERIFY2(pty->ok(), "no pseudo-terminal");
-        QVERIFY(QFile::remove(link));
-        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        QVERIFY2(adapter.plugIn(), "no pseudo-terminal behind the link again");
         QCOMPARE(port.open(settings), std::nullopt);
-        pty->write("QV:6.0");
+        adapter.pty().write("QV:6.0");
         QTRY_COMPARE_WITH_TIMEOUT(blocks, std::vector<std::string>{"QV:6.0"}, kLiveWait);
         QCOMPARE(losses.size(), std::size_t{1});
     }

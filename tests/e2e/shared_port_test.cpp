@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -21,6 +19,7 @@
 
 using kt730::PortSettings;
 using kt730::QtSerialPort;
+using kt730::testing::PluggableAdapter;
 using kt730::testing::PtyPair;
 
 namespace {
@@ -126,25 +125,21 @@ class SharedPortTest : public QObject {
     // Reached through a link, as /dev/serial/by-id/... names an adapter, so that its node can go.
     void aDeviceThatGoesStillClosesThePort() {
         QFETCH(bool, removeNode);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString link = dir.filePath("usb-adapter");
-        auto pty = std::make_unique<PtyPair>();
-        QVERIFY2(pty->ok(), "no pseudo-terminal");
-        QVERIFY(QFile::link(QString::fromStdString(pty->path()), link));
+        PluggableAdapter adapter;
+        QVERIFY2(adapter.ok(), "no pseudo-terminal behind a link");
         Watched w;
-        QCOMPARE(w.port.open(PortSettings{link.toStdString(), 9600, kt730::Parity::None}),
+        QCOMPARE(w.port.open(PortSettings{adapter.link().toStdString(), 9600, kt730::Parity::None}),
                  std::optional<std::string>());
-        OtherReader other(pty->path());
+        OtherReader other(adapter.pty().path());
         QVERIFY(other.ok());
-        auto talker = std::make_unique<Talker>(*pty);
+        auto talker = std::make_unique<Talker>(adapter.pty());
         QTRY_VERIFY_WITH_TIMEOUT(other.taken > 0, kWait);
 
         if (removeNode) {
-            QVERIFY(QFile::remove(link));
+            QVERIFY(adapter.removeName());
         } else {
             talker.reset();
-            pty.reset();
+            adapter.pull();
         }
         QTRY_COMPARE_WITH_TIMEOUT(w.disconnects.size(), std::size_t{1}, kWait);
         QVERIFY(!w.port.isOpen());

@@ -6,6 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
 #include <string>
 
 namespace kt730::testing {
@@ -77,6 +81,44 @@ class PtyPair {
   private:
     int master_ = -1;
     std::string path_;
+};
+
+// A USB adapter as the tests play it: a pseudo-terminal reached through a link, as
+// /dev/serial/by-id/... names an adapter, so that it can be pulled out and come back under the
+// same name.
+class PluggableAdapter {
+  public:
+    PluggableAdapter() : pty_(std::make_unique<PtyPair>()) {
+        linked_ = dir_.isValid() && pty_->ok() &&
+                  QFile::link(QString::fromStdString(pty_->path()), link_);
+    }
+    PluggableAdapter(const PluggableAdapter&) = delete;
+    PluggableAdapter& operator=(const PluggableAdapter&) = delete;
+
+    // The adapter is plugged in and its name leads to it.
+    bool ok() const { return pty_ != nullptr && linked_; }
+    // The name the port is opened by.
+    const QString& link() const { return link_; }
+    // The module's end of the line; only while plugged in.
+    PtyPair& pty() { return *pty_; }
+
+    // Pulled out: the line hangs up and the name leads nowhere.
+    void pull() { pty_.reset(); }
+    // Plugged in again: a new pseudo-terminal, and the same name leads to it. Gives ok().
+    bool plugIn() {
+        pty_ = std::make_unique<PtyPair>();
+        linked_ = pty_->ok() && QFile::remove(link_) &&
+                  QFile::link(QString::fromStdString(pty_->path()), link_);
+        return linked_;
+    }
+    // The name goes while the line stays up, as udev removes a node.
+    bool removeName() { return QFile::remove(link_); }
+
+  private:
+    QTemporaryDir dir_;
+    QString link_ = dir_.filePath(QStringLiteral("usb-adapter"));
+    std::unique_ptr<PtyPair> pty_;
+    bool linked_ = false;
 };
 
 }  // namespace kt730::testing
