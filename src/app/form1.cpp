@@ -24,6 +24,7 @@
 #include "monitor/monitor_tab.h"
 #include "output/output_tab.h"
 #include "system/system_tab.h"
+#include "trend/loaded_plot.h"
 #include "trend/trend_window.h"
 #include "ui_form1.h"
 
@@ -273,6 +274,12 @@ void Form1::addFinding() {
 void Form1::addTrend(Clock& clock) {
     const auto open = [this, &clock] {
         if (trendWindow_ == nullptr) {
+            // The plot's library is loaded now, not at start; where it cannot be, the message
+            // says what is missing and the window does not open.
+            if (const QString missing = trend::loadTrendPlot(); !missing.isEmpty()) {
+                engine_.messages().message(missing.toStdString());
+                return;
+            }
             trendWindow_ = new trend::TrendWindow(
                 trend::TrendContext{
                     *jobRunner_,

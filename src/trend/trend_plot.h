@@ -114,7 +114,9 @@ class TrendPlot : public QWidget {
     std::vector<PlotPoint> allMarks_;
 };
 
-// The plot on the library this program is built with.
+// The plot on the library loaded from its module (trend/loaded_plot.h), which this loads first if
+// it has not; a module that cannot be loaded throws std::runtime_error with loadTrendPlot()'s
+// message, so a caller that must not fail asks loadTrendPlot() first.
 TrendPlot* makeTrendPlot(const TrendPlotData& plotted, QWidget* parent = nullptr);
 
 }  // namespace kt730::trend

@@ -113,6 +113,8 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(std::move(context)) {
     setObjectName(QStringLiteral("trendWindow"));
     setWindowTitle(QStringLiteral("Trend"));
+    // The plot first: its module may fail to load, and nothing is made before it that could leak.
+    plot_ = makeTrendPlot(data_, this);
 
     hart_ = new QCheckBox(QStringLiteral("HART"));
     hart_->setObjectName(QStringLiteral("trendHart"));
@@ -186,7 +188,6 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
         "Save what the plot shows: its values as CSV, or the picture as PNG (by the file's "
         "ending)"));
 
-    plot_ = makeTrendPlot(data_, this);
     plot_->setObjectName(QStringLiteral("trendPlot"));
     plot_->setMinimumSize(480, 260);
     status_ = new QLabel;

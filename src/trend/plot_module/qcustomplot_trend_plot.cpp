@@ -1,10 +1,13 @@
-// The trend's plot drawn by QCustomPlot (bench/README.md says why this library).
+// The trend's plot drawn by QCustomPlot (bench/README.md says why this library), in the module
+// the program loads when the Trend window first opens (trend/loaded_plot.h).
 #include <qcustomplot.h>
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <type_traits>
 
+#include "trend/loaded_plot.h"
 #include "trend/trend_plot.h"
 
 namespace kt730::trend {
@@ -159,8 +162,13 @@ class QCustomPlotTrendPlot final : public TrendPlot {
 
 }  // namespace
 
-TrendPlot* makeTrendPlot(const TrendPlotData& plotted, QWidget* parent) {
-    return new QCustomPlotTrendPlot(plotted, parent);
+}  // namespace kt730::trend
+
+// The one name the program looks up in the module (kPlotFactoryName).
+extern "C" Q_DECL_EXPORT kt730::trend::TrendPlot* kt730_make_trend_plot(
+    const kt730::trend::TrendPlotData& plotted, QWidget* parent) {
+    return new kt730::trend::QCustomPlotTrendPlot(plotted, parent);
 }
 
-}  // namespace kt730::trend
+// The factory has the type the program calls it through.
+static_assert(std::is_same_v<decltype(&kt730_make_trend_plot), kt730::trend::PlotFactory>);
