@@ -16,12 +16,14 @@
 #include <optional>
 #include <vector>
 
+#include "support/live_trend.h"
 #include "support/sim_process.h"
 #include "support/sim_window.h"
 #include "trend/trend_job.h"
 #include "trend/trend_plot_data.h"
 #include "trend/trend_window.h"
 
+using kt730::testing::openTrend;
 using kt730::testing::SimProcess;
 using kt730::testing::SimWindow;
 using kt730::trend::Round;
@@ -76,18 +78,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "trend_bench: the port did not open\n");
         return 1;
     }
-    // The Trend window on the main window's runner, as Ctrl+T makes it.
-    auto* trend = new TrendWindow(kt730::trend::TrendContext{
-                                      w.window.jobs(),
-                                      w.window.engine().messages(),
-                                      w.window.engine().observers(),
-                                      [&w] { return w.port.isOpen(); },
-                                      [] { return 9600; },
-                                      {},
-                                      kt730::trend::modulePoller(w.clock),
-                                  },
-                                  &w.window);
-    trend->show();
+    TrendWindow* trend = openTrend(w);
     const auto button = [&](const char* name) {
         return trend->findChild<QPushButton*>(QString::fromLatin1(name));
     };

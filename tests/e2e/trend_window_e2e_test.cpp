@@ -6,14 +6,15 @@
 #include <QtTest>
 #include <cmath>
 
+#include "support/live_trend.h"
 #include "support/sim_window.h"
 #include "trend/trend_job.h"
 #include "trend/trend_plot.h"
 #include "trend/trend_window.h"
 
+using kt730::testing::openTrend;
 using kt730::testing::SimProcess;
 using kt730::testing::SimWindow;
-using kt730::trend::TrendWindow;
 
 namespace {
 
@@ -31,19 +32,7 @@ class TrendWindowE2eTest : public QObject {
         QVERIFY(!sim.device().isEmpty());
         SimWindow w(sim);
         QVERIFY(w.port.isOpen());
-        // The Trend window on the main window's runner and the simulator's line, as Ctrl+T makes
-        // it.
-        auto* trend = new TrendWindow(kt730::trend::TrendContext{
-                                          w.window.jobs(),
-                                          w.window.engine().messages(),
-                                          w.window.engine().observers(),
-                                          [&w] { return w.port.isOpen(); },
-                                          [] { return 9600; },
-                                          {},
-                                          kt730::trend::modulePoller(w.clock),
-                                      },
-                                      &w.window);
-        trend->show();
+        auto* trend = openTrend(w);  // on the simulator's line
         const kt730::Millis least =
             kt730::trend::minimumInterval(kt730::trend::Sources::Both, 7, 9600);
         trend->findChild<QDoubleSpinBox*>("trendInterval")
