@@ -24,6 +24,7 @@
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
 #include "log/session_split.h"
+#include "trend/loaded_plot.h"
 #include "trend/trend_cli.h"
 
 namespace {
@@ -196,7 +197,9 @@ int main(int argc, char* argv[]) {
     }
 
     window.show();
-    if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) kt730::exitWhenShown(window);
+    if (qEnvironmentVariableIsSet("KT730_EXIT_WHEN_SHOWN")) {
+        kt730::exitWhenShown(window, kt730::trend::plotModuleFile());
+    }
     const int status = QApplication::exec();
     settings.write(kt730::sessionlog::kWindowGeometryKey,
                    window.saveGeometry().toBase64().toStdString());

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "trend/loaded_plot.h"
-
 namespace kt730 {
 
 // The most the process has held resident so far, as /proc says it ("31234 kB").
@@ -27,22 +25,37 @@ inline QByteArray peakResidentMemory() {
     return peak;
 }
 
+// The file mapped into this process whose name is `name`, or an empty text.
+inline QString mappedFile(const QString& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (name.isEmpty() || !maps.open(QIODevice::ReadOnly)) return {};
+    const QString ending = QLatin1Char('/') + name;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.endsWith(ending.toLocal8Bit())) {
+            return QString::fromLocal8Bit(line.mid(path));
+        }
+    }
+    return {};
+}
+
 // With KT730_EXIT_WHEN_SHOWN=trend, once the window is shown: opens the Trend window as its
 // button does, and once the event loop has painted it prints the milliseconds from the click, the
-// peak resident memory, the plot module that was loaded and the message shown instead of the
-// window, if any; then quits. The package test proves with it that the installed module loads.
-inline void openTrendThenExit(QWidget& window) {
+// peak resident memory, the plot's module as mapped into the process (its file name is `module`)
+// and the message shown instead of the window, if any; then quits. The package test proves with
+// it that the installed module loads.
+inline void openTrendThenExit(QWidget& window, const QString& module) {
     QElapsedTimer opening;
     opening.start();
     if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("hartTrendButton"))) {
         button->click();
     }
-    QTimer::singleShot(0, &window, [&window, opening] {
+    QTimer::singleShot(0, &window, [&window, opening, module] {
         const double ms = static_cast<double>(opening.nsecsElapsed()) / 1e6;
         QString message;
         if (const auto* box = window.findChild<QMessageBox*>()) message = box->text();
         std::fprintf(stderr, "trend_ms=%.2f peak_rss=%s plot_module=%s message=%s\n", ms,
-                     peakResidentMemory().constData(), qPrintable(trend::loadedTrendPlot()),
+                     peakResidentMemory().constData(), qPrintable(mappedFile(module)),
                      qPrintable(message));
         QApplication::quit();
     });
@@ -51,10 +64,12 @@ inline void openTrendThenExit(QWidget& window) {
 // For the start-up benchmark: once `window` has been shown and the event loop has painted it,
 // print the widget count, the peak resident memory and, when KT730_LAUNCH_NS holds the wall clock
 // (CLOCK_REALTIME, in nanoseconds) at which the benchmark started the program, the milliseconds
-// from that moment to the shown window; then quit, or open the Trend window (above).
-inline void exitWhenShown(QWidget& window) {
-    const bool thenTrend = qEnvironmentVariable("KT730_EXIT_WHEN_SHOWN") == QLatin1String("trend");
-    QTimer::singleShot(0, &window, [&window, thenTrend] {
+// from that moment to the shown window; then quit, or open the Trend window (above) where the
+// window has one and its plot's module is named.
+inline void exitWhenShown(QWidget& window, const QString& plotModule = {}) {
+    const bool thenTrend = !plotModule.isEmpty() &&
+                           qEnvironmentVariable("KT730_EXIT_WHEN_SHOWN") == QLatin1String("trend");
+    QTimer::singleShot(0, &window, [&window, thenTrend, plotModule] {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         const long long nowNs = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
@@ -65,7 +80,7 @@ inline void exitWhenShown(QWidget& window) {
                      peakResidentMemory().constData(),
                      launchKnown ? static_cast<double>(nowNs - launchNs) / 1e6 : -1.0);
         if (thenTrend) {
-            openTrendThenExit(window);
+            openTrendThenExit(window, plotModule);
         } else {
             QApplication::quit();
         }
