@@ -13,11 +13,13 @@
 #include "app/form1.h"
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
+#include "support/control_state.h"
 #include "support/fake_port.h"
 #include "support/live_window.h"
 #include "support/sim_process.h"
 #include "support/sim_window.h"
 
+using kt730::testing::controlState;
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
 using kt730::testing::SimProcess;
@@ -29,10 +31,7 @@ namespace {
 // The real window on the simulator's port, opened.
 struct Session : SimWindow {
     using SimWindow::SimWindow;
-    QString list(const char* name) {
-        QComboBox* l = get<QComboBox>(name);
-        return QString::number(l->currentIndex()) + "|" + l->currentText();
-    }
+    QString list(const char* name) { return controlState(*get<QComboBox>(name)); }
 
     // Presses a set button and waits for the module's acknowledgement.
     bool set(const char* button, const QString& acknowledgement) {

@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "link/engine.h"
+#include "support/control_state.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::compareStates;
+using kt730::testing::controlState;
+using kt730::testing::controlStates;
 using kt730::testing::enclosingGroup;
 using kt730::testing::itemTexts;
 using kt730::testing::labelTexts;
@@ -34,16 +38,9 @@ const std::string kCustomReply =
     "QQ0:FMW:2,0.005;FMU:1.100,1.200,1.300;HART0:1,0,00,6,120;DFO0:10234;"
     "ZDY0:7,1051,2090,2131,0000;MD:2;CAMD01:1<03,02 0A 1F;CAMD02:0<01,0B";
 
-// A control's state as one text: "index|text" for a list, the text of a field or label.
+// A control's state as one text (see controlState).
 QString state(WindowFixture& f, const QString& name) {
-    QWidget* w = f.get<QWidget>(name.toLatin1().constData());
-    if (auto* list = qobject_cast<QComboBox*>(w)) {
-        return QString::number(list->currentIndex()) + "|" + list->currentText();
-    }
-    if (auto* field = qobject_cast<QLineEdit*>(w)) return field->text();
-    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
-    return w->isHidden() ? "hidden" : "shown";
+    return controlState(*f.get<QWidget>(name.toLatin1().constData()));
 }
 
 // Checks "Name=state" pairs; a list state is "index|text".
@@ -52,13 +49,6 @@ void expect(WindowFixture& f, const QStringList& states) {
         const QString name = s.section('=', 0, 0);
         QCOMPARE(name + " = " + state(f, name), s.section('=', 0, 0) + " = " + s.section('=', 1));
     }
-}
-
-// The states of every named control, to see that an action changes only what it should.
-QMap<QString, QString> snapshot(WindowFixture& f, const QStringList& names) {
-    QMap<QString, QString> out;
-    for (const QString& name : names) out[name] = state(f, name);
-    return out;
 }
 
 // Everything a device change or a reply could touch, on this tab and on the system tab.
@@ -70,13 +60,6 @@ const QStringList kWatched = {
     "READLG7",    "ComboBox15", "ComboBox18", "Beilv",      "xishu2",     "xishu3",     "xishu4",
     "ComboBox14", "GroupBox13", "Edit18",     "Edit19",     "Edit20",     "ComboBox7",  "RS485ADY",
     "RS485BDY",   "ComboBox2",  "ComboBox4",  "ComboBox8",  "ComboBox9",  "Edit14",     "Edit6"};
-
-void compareSnapshots(const QMap<QString, QString>& actual,
-                      const QMap<QString, QString>& expected) {
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        QCOMPARE(it.key() + " = " + actual.value(it.key()), it.key() + " = " + it.value());
-    }
-}
 
 // Fills the tab from a custom meter's reply, with the port open, so a later step has something
 // to clear or to keep.
@@ -369,13 +352,13 @@ class ModbusTabTest : public QObject {
         WindowFixture f;
         f.apply(inputs);
         f.get<QPlainTextEdit>("Memo10")->setPlainText("old reply");
-        const auto before = snapshot(f, kWatched);
+        const auto before = controlStates(f.window, kWatched);
         f.click(control.toLatin1().constData());
 
         kt730::Engine& e = f.window.engine();
         // The send and receive buffers are emptied before anything is read.
         QCOMPARE(f.receiveBuffer(), QString());
-        compareSnapshots(snapshot(f, kWatched), before);
+        compareStates(controlStates(f.window, kWatched), before);
         if (!message.isEmpty()) {
             QCOMPARE(f.messages.shown, Shown{message.toStdString()});
             QVERIFY(f.port.writes.empty());
@@ -427,7 +410,7 @@ class ModbusTabTest : public QObject {
             writesWhenSlaveAddressCleared = static_cast<int>(f.port.writes.size());
         });
         const int writesBefore = static_cast<int>(f.port.writes.size());
-        const auto before = snapshot(f, kWatched);
+        const auto before = controlStates(f.window, kWatched);
 
         f.choose("ComboBox41", 3);
 
@@ -453,7 +436,7 @@ class ModbusTabTest : public QObject {
         for (const char* field : {"Edit1", "Edit4", "Edit5", "READADR1", "READADR7"}) {
             expected[field] = "";
         }
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
         // Kept: the coefficients, the address bits, the Modbus tab's mode and the value labels.
         QCOMPARE(state(f, "Beilv"), QString("0.005"));
         QCOMPARE(state(f, "ComboBox15"), QString("4|7"));
@@ -482,7 +465,7 @@ class ModbusTabTest : public QObject {
         WindowFixture f;
         fillFromReply(f);
         f.apply({"Edit14=005"});
-        const auto before = snapshot(f, kWatched);
+        const auto before = controlStates(f.window, kWatched);
         const std::size_t writes = f.port.writes.size();
         const QString sent = f.sendBuffer();
 
@@ -490,7 +473,7 @@ class ModbusTabTest : public QObject {
 
         auto expected = before;
         expected["ComboBox41"] = "3|Device 3";
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
         QCOMPARE(f.port.writes.size(), writes);
         QCOMPARE(f.sendBuffer(), sent);
         QCOMPARE(f.label("Label19")->text(), QString("40001:"));
@@ -510,7 +493,7 @@ class ModbusTabTest : public QObject {
         fillFromReply(f);
         f.apply({"Edit14=005", "Edit19=7"});
         const std::size_t writes = f.port.writes.size();
-        const auto before = snapshot(f, kWatched);
+        const auto before = controlStates(f.window, kWatched);
 
         f.choose("ComboBox30", 4);
         auto expected = before;
@@ -518,11 +501,11 @@ class ModbusTabTest : public QObject {
                                 "Label27=40045", "Label28=40047", "Label29=40049"}) {
             expected[c.section('=', 0, 0)] = c.section('=', 1);
         }
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
 
         f.choose("ComboBox30", 7);
         expected["ComboBox41"] = "-1|";
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
         QCOMPARE(f.port.writes.size(), writes);
 
         f.click("Button31");
@@ -633,12 +616,12 @@ class ModbusTabTest : public QObject {
         QFETCH(QString, error);
         WindowFixture f;
         f.click("Button31");
-        const auto before = snapshot(f, kWatched);
+        const auto before = controlStates(f.window, kWatched);
         f.reply(reply.toStdString());
 
         auto expected = before;
         for (const QString& c : changes) expected[c.section('=', 0, 0)] = c.section('=', 1);
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
         QCOMPARE(f.messages.shown, error.isEmpty() ? Shown{} : Shown{error.toStdString()});
         QCOMPARE(int(f.window.engine().requestCode()), kDeviceQuery);
     }
@@ -657,13 +640,13 @@ class ModbusTabTest : public QObject {
     void meterTypeShowsTheCustomGroupForTheCustomMeterOnly() {
         WindowFixture f;
         fillFromReply(f);
-        const auto filled = snapshot(f, kWatched);
+        const auto filled = controlStates(f.window, kWatched);
 
         f.choose("ComboBox17", 5);
         auto expected = filled;
         expected["ComboBox17"] = "5|5)Siemens MAG5000";
         expected["GroupBox13"] = "hidden";
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
 
         f.choose("ComboBox17", 0);
         expected["ComboBox17"] = "0|0)Custom Meter";
@@ -673,7 +656,7 @@ class ModbusTabTest : public QObject {
             expected[list] = "-1|";
         }
         for (const char* field : {"Edit4", "Edit5", "READADR1", "READADR7"}) expected[field] = "";
-        compareSnapshots(snapshot(f, kWatched), expected);
+        compareStates(controlStates(f.window, kWatched), expected);
         QCOMPARE(f.port.writes.size(), std::size_t{1});  // the query only
     }
 };

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "link/engine.h"
+#include "support/control_state.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::compareStates;
+using kt730::testing::controlStates;
 using kt730::testing::itemTexts;
 using kt730::testing::WindowFixture;
 using namespace std::string_literals;
@@ -20,20 +23,10 @@ namespace {
 
 const QStringList kChannels{"Close", "Variable_1", "Variable_2", "Variable_3", "Variable_4"};
 
-const char* const kOutputControls[] = {"IACH",  "IA4MA",  "IA20MA", "IBCH",
-                                       "IB4MA", "IB20MA", "Edit2",  "Edit3"};
-
 // Every control a reply can change: lists as "index|text", fields as their text.
 QMap<QString, QString> outputState(WindowFixture& f) {
-    QMap<QString, QString> state;
-    for (const char* name : kOutputControls) {
-        if (auto* list = f.window.findChild<QComboBox*>(name)) {
-            state[name] = QString::number(list->currentIndex()) + "|" + list->currentText();
-        } else {
-            state[name] = f.edit(name)->text();
-        }
-    }
-    return state;
+    return controlStates(f.window,
+                         {"IACH", "IA4MA", "IA20MA", "IBCH", "IB4MA", "IB20MA", "Edit2", "Edit3"});
 }
 
 QStringList shown(const WindowFixture& f) {
@@ -305,10 +298,7 @@ class OutputTabTest : public QObject {
         f.click(button.toLatin1().constData());
         f.reply(reply.toStdString());
         QCOMPARE(f.receiveBuffer(), QString::fromLatin1(reply));
-        const QMap<QString, QString> actual = outputState(f);
-        for (const char* name : kOutputControls) {
-            QCOMPARE(QString(name) + " = " + actual[name], QString(name) + " = " + expected[name]);
-        }
+        compareStates(outputState(f), expected);
         QCOMPARE(shown(f), error.isEmpty() ? QStringList{} : QStringList{error});
     }
 

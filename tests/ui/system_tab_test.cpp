@@ -8,8 +8,11 @@
 #include <string>
 
 #include "link/engine.h"
+#include "support/control_state.h"
 #include "support/window_fixture.h"
 
+using kt730::testing::compareStates;
+using kt730::testing::controlStates;
 using kt730::testing::enclosingGroup;
 using kt730::testing::itemTexts;
 using kt730::testing::labelTexts;
@@ -32,24 +35,13 @@ QPlainTextEdit* memo10(WindowFixture& f) { return f.get<QPlainTextEdit>("Memo10"
 
 QByteArray writtenBytes(const WindowFixture& f) { return QByteArray::fromStdString(f.written()); }
 
-// The controls the system parameter reply can change, as "index|text" for lists and the text for
-// fields.
-const char* const kReplyLists[] = {"ComboBox2", "ComboBox4",  "ComboBox8", "ComboBox9",
-                                   "ComboBox7", "ComboBox14", "RS485ADY",  "RS485BDY"};
-const char* const kReplyFields[] = {"Edit14", "Edit18", "Edit6", "ABadr", "BBadr"};
-
-QString listState(QComboBox* list, int index) {
-    return QString::number(index) + "|" + list->currentText();
-}
+// The controls the system parameter reply can change: lists, then fields.
+const QStringList kReplyControls = {
+    "ComboBox2", "ComboBox4", "ComboBox8", "ComboBox9", "ComboBox7", "ComboBox14", "RS485ADY",
+    "RS485BDY",  "Edit14",    "Edit18",    "Edit6",     "ABadr",     "BBadr"};
 
 QMap<QString, QString> replyControls(WindowFixture& f) {
-    QMap<QString, QString> state;
-    for (const char* name : kReplyLists) {
-        QComboBox* list = f.combo(name);
-        state[name] = listState(list, list->currentIndex());
-    }
-    for (const char* name : kReplyFields) state[name] = f.edit(name)->text();
-    return state;
+    return controlStates(f.window, kReplyControls);
 }
 
 // `before` with the changes applied: "Name=index" for a list (its text is then that item's, or
@@ -67,12 +59,6 @@ QMap<QString, QString> withChanges(WindowFixture& f, QMap<QString, QString> befo
         }
     }
     return before;
-}
-
-void compareControls(const QMap<QString, QString>& actual, const QMap<QString, QString>& expected) {
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        QCOMPARE(it.key() + " = " + actual.value(it.key()), it.key() + " = " + it.value());
-    }
 }
 
 }  // namespace
@@ -544,7 +530,7 @@ class SystemTabTest : public QObject {
         QCOMPARE(f.sendBuffer(), QString("QQQ#QX#"));
         f.reply(reply.toStdString());
 
-        compareControls(replyControls(f), withChanges(f, start, changes));
+        compareStates(replyControls(f), withChanges(f, start, changes));
         const std::vector<std::string> messages =
             error.isEmpty() ? std::vector<std::string>{}
                             : std::vector<std::string>{error.toStdString()};
