@@ -19,7 +19,6 @@ constexpr std::size_t kLongCommandAt = 7;  // after five address bytes
 constexpr std::size_t kLongByteCountAt = 8;
 constexpr std::size_t kLongDataAt = 11;  // after response code and device status
 constexpr std::size_t kTagBytes = 6;
-constexpr std::size_t kIdentityLastByte = hart::kIdDeviceId + 2;
 
 std::vector<std::uint8_t> frame(std::span<const std::uint8_t> body, int preambles) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(preambles), hart::kPreambleByte);
@@ -74,16 +73,19 @@ std::optional<ScanEntry> readIdentity(int address, std::span<const std::uint8_t>
     entry.address = address;
     if (*m + kByteCountAt >= reply.size() ||
         (reply[*m + kAddressAt] & kAddressMask) != (address & kAddressMask) ||
-        reply[*m + kCommandAt] != kIdentifyCommand || *m + kIdentityLastByte >= reply.size()) {
+        reply[*m + kCommandAt] != kIdentifyCommand) {
         entry.kind = ScanEntry::Kind::OtherAddress;
         return entry;
     }
-    entry.manufacturer = reply[*m + hart::kIdManufacturer];
-    entry.deviceType = reply[*m + hart::kIdDeviceType];
-    entry.preambles = reply[*m + hart::kIdPreambles];
-    for (std::size_t k = 0; k < 3; ++k) {
-        entry.deviceId = entry.deviceId << 8 | reply[*m + hart::kIdDeviceId + k];
+    const auto id = hart::identificationAt(reply, *m);
+    if (!id) {
+        entry.kind = ScanEntry::Kind::OtherAddress;
+        return entry;
     }
+    entry.manufacturer = id->manufacturerId;
+    entry.deviceType = id->deviceType;
+    entry.preambles = id->preambles;
+    entry.deviceId = id->uniqueId();
     return entry;
 }
 

@@ -25,9 +25,6 @@ constexpr std::uint8_t kVariablesCommand = 3;
 constexpr std::uint8_t kPollAddressCommand = 6;
 constexpr std::size_t kManualByteLimit = 15;  // bytes of a typed frame body
 
-// The last byte each parse reads, counted from the reply position.
-constexpr std::size_t kIdLastByte = hart::kIdDeviceId + 2;
-
 // Which unit list variant each variable's list shows (the lists differ in blanks only).
 constexpr std::array<int, 4> kUnitListVariant = {0, 0, 1, 2};
 
@@ -173,13 +170,11 @@ void HartTab::Button16Click() {
 }
 
 void HartTab::parseIdentification(const Reply& reply) {
-    const auto area = reply.area;
-    const std::size_t replyLength = reply.text.size();
-    identity_.replyLength = replyLength;
-    const auto m = hart::findHartReply(area, replyLength, hart::kShortReplyDelimiter);
+    identity_.replyLength = reply.text.size();
     // A reply starts within the 255 bytes of the reply text, so its fields lie inside the receive
-    // area; the bound is checked all the same.
-    if (!m || *m + kIdLastByte >= area.size()) {
+    // area; the decoder checks the bound all the same.
+    const auto id = hart::decodeIdentification(reply.area, identity_.replyLength);
+    if (!id) {
         ui_->Edit28->clear();
         ui_->Edit29->clear();
         ui_->Edit31->clear();
@@ -187,48 +182,35 @@ void HartTab::parseIdentification(const Reply& reply) {
         return;
     }
 
-    identity_.manufacturerId = area[*m + hart::kIdManufacturer];
-    ui_->Edit28->setText(QString::number(identity_.manufacturerId));
-    identity_.deviceType = area[*m + hart::kIdDeviceType];
-    ui_->Edit29->setText(QString::number(identity_.deviceType));
-    ui_->Edit31->setText(QString::number(area[*m + hart::kIdPreambles]));
+    identity_.manufacturerId = id->manufacturerId;
+    ui_->Edit28->setText(QString::number(id->manufacturerId));
+    identity_.deviceType = id->deviceType;
+    ui_->Edit29->setText(QString::number(id->deviceType));
+    ui_->Edit31->setText(QString::number(id->preambles));
 
     // The new-address list follows the polling address that the request used; an address past
     // its items leaves it with no selection.
     const int polled = identity_.pollAddress;
     ui_->ComboBox27->setCurrentIndex(polled < ui_->ComboBox27->count() ? polled : -1);
 
-    std::uint32_t deviceId = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        identity_.deviceId[k] = area[*m + hart::kIdDeviceId + k];
-        deviceId = deviceId * 256 + identity_.deviceId[k];
-    }
-    ui_->Edit32->setText(QString::number(deviceId));
+    identity_.deviceId = id->deviceId;
+    ui_->Edit32->setText(QString::number(id->uniqueId()));
 }
 
 void HartTab::parseVariables(const Reply& reply) {
-    const auto area = reply.area;
-    const std::size_t replyLength = reply.text.size();
-    identity_.replyLength = replyLength;
-    const auto m = hart::findHartReply(area, replyLength, hart::kLongReplyDelimiter);
-    // As for the identification, the last variable byte cannot pass the receive area.
-    if (!m || *m + hart::kDvLastByte >= area.size()) {
-        return;
-    }
+    identity_.replyLength = reply.text.size();
+    const auto variables = hart::decodeDynamicVariables(reply.area, identity_.replyLength);
+    if (!variables) return;
 
     const std::array<QLineEdit*, 4> values = {ui_->Edit25, ui_->Edit26, ui_->Edit27, ui_->Edit30};
     const std::array<QComboBox*, 4> units = {ui_->ComboBox3, ui_->ComboBox31, ui_->ComboBox32,
                                              ui_->ComboBox33};
-    // Variable 1 is read whatever the byte count says; the count decides on variables 2 to 4.
-    const int count = hart::hartVariableCount(area[*m + hart::kDvByteCount]);
-    for (int v = 0; v < count; ++v) {
-        const auto index = static_cast<std::size_t>(v);
-        const std::size_t unitAt = *m + hart::kDvFirstUnit + hart::kDvGroupSize * index;
+    for (std::size_t v = 0; v < variables->size(); ++v) {
+        const hart::HartVariable& variable = (*variables)[v];
         // A signalling NaN throws here and ends the parse; the earlier variables stay shown.
-        const std::string text = hart::showHartVariable(area.subspan(unitAt + 1).first<4>());
-        values[index]->setText(bytesToQString(text));
-        emit variableShown(v + 1, values[index]->text());
-        units[index]->setCurrentIndex(hart::hartUnitItem(area[unitAt]));
+        values[v]->setText(bytesToQString(variable.text()));
+        emit variableShown(static_cast<int>(v) + 1, values[v]->text());
+        units[v]->setCurrentIndex(hart::hartUnitItem(variable.unit));
     }
 }
 

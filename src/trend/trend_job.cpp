@@ -226,10 +226,9 @@ void TrendJob::identify() {
     if (!hasHart()) request.retries = 0;  // only for the units' names
     submit(std::move(request), [this, address](const ExchangeResult& result) {
         if (endedBy(result, "identifying the instrument")) return;
-        const auto m = result.ok() ? hart::findHartReply(result.reply, result.reply.size(),
-                                                         hart::kShortReplyDelimiter)
-                                   : std::nullopt;
-        if (!m || *m + hart::kIdDeviceId + 3 > result.reply.size()) {
+        const auto id = result.ok() ? hart::decodeIdentification(result.reply, result.reply.size())
+                                    : std::nullopt;
+        if (!id) {
             const std::string why =
                 "the instrument at polling address " + std::to_string(address) +
                 " gave no identification (command 0: " +
@@ -245,11 +244,9 @@ void TrendJob::identify() {
             return;
         }
         identity_.pollAddress = address;
-        identity_.manufacturerId = result.reply[*m + hart::kIdManufacturer];
-        identity_.deviceType = result.reply[*m + hart::kIdDeviceType];
-        for (std::size_t k = 0; k < 3; ++k) {
-            identity_.deviceId[k] = result.reply[*m + hart::kIdDeviceId + k];
-        }
+        identity_.manufacturerId = id->manufacturerId;
+        identity_.deviceType = id->deviceType;
+        identity_.deviceId = id->deviceId;
         readUnits();
     });
 }

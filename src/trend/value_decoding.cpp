@@ -31,11 +31,8 @@ constexpr std::uint8_t kReadHoldingRegisters = 0x03;
 constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr std::size_t kExceptionCodeAt = 2;
 
-// A command 3 reply, from m (the last preamble byte).
-constexpr std::size_t kCommandAt = 7;
+// A command 3 reply.
 constexpr std::uint8_t kReadVariablesCommand = 3;
-constexpr std::size_t kResponseCodeAt = 9;
-constexpr std::size_t kCurrentAt = 11;
 constexpr std::uint8_t kCommunicationErrorBit = 0x80;
 // The byte count covers the two status bytes, then four bytes of loop current, then five bytes
 // (unit and value) per variable.
@@ -250,34 +247,30 @@ std::optional<std::array<double, kVariableCount>> decodeSlotReply(
 std::optional<HartReading> decodeHartVariables(std::span<const std::uint8_t> reply,
                                                std::string& error) {
     const auto m = hart::findHartReply(reply, reply.size(), hart::kLongReplyDelimiter);
-    if (!m || *m + kCurrentAt + kValueBytes > reply.size()) {
+    const auto frame = m ? hart::variablesReplyAt(reply, *m) : std::nullopt;
+    if (!frame || !frame->current) {
         error = "the instrument's reply to command 3 is no long reply frame with the loop current";
         return std::nullopt;
     }
-    const auto at = [&](std::size_t offset) { return reply[*m + offset]; };
-    if (at(kCommandAt) != kReadVariablesCommand) {
-        error = "the instrument answered command " + std::to_string(at(kCommandAt)) +
+    if (frame->command != kReadVariablesCommand) {
+        error = "the instrument answered command " + std::to_string(frame->command) +
                 " instead of command 3";
         return std::nullopt;
     }
-    const std::uint8_t response = at(kResponseCodeAt);
-    const std::size_t byteCount = at(hart::kDvByteCount);
-    if (response & kCommunicationErrorBit || byteCount < kStatusBytes + kValueBytes) {
-        error = "the instrument answered command 3 with response code " + std::to_string(response) +
-                " and " + std::to_string(byteCount) + " bytes";
+    if (frame->responseCode & kCommunicationErrorBit ||
+        frame->byteCount < kStatusBytes + kValueBytes) {
+        error = "the instrument answered command 3 with response code " +
+                std::to_string(frame->responseCode) + " and " + std::to_string(frame->byteCount) +
+                " bytes";
         return std::nullopt;
     }
     HartReading reading;
-    reading.current =
-        toFloat(bigEndian(reply.subspan(*m + kCurrentAt).template first<kValueBytes>()));
-    // The frame's own length bounds what the byte count may claim.
-    const std::size_t dataEnd = std::min(*m + hart::kDvByteCount + 3 + byteCount, reply.size());
-    for (std::size_t k = 0; k < reading.variables.size(); ++k) {
-        const std::size_t unitAt = *m + hart::kDvFirstUnit + hart::kDvGroupSize * k;
-        if (unitAt + 1 + kValueBytes > dataEnd) break;
-        reading.units[k] = reply[unitAt];
-        reading.variables[k] =
-            toFloat(bigEndian(reply.subspan(unitAt + 1).template first<kValueBytes>()));
+    reading.current = hart::hartFloat(*frame->current);
+    // A variable counts where the byte count covers its group and the frame holds it.
+    for (std::size_t k = 0; k < frame->groupsInByteCount(); ++k) {
+        if (!frame->variables[k]) break;
+        reading.units[k] = frame->variables[k]->unit;
+        reading.variables[k] = frame->variables[k]->number();
     }
     return reading;
 }

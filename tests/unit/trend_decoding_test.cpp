@@ -235,6 +235,24 @@ TEST(TrendDecoding, TheInstrumentsCommand3Reply) {
     }
 }
 
+TEST(TrendDecoding, AGroupTheByteCountCutsShortIsAbsent) {
+    // Byte count 10: status, loop current and a unit with three of its value bytes; the check
+    // byte follows and must not be taken for the fourth.
+    std::string error;
+    const auto cut =
+        decodeHartVariables(variablesReply(0, {0x41, 0x40, 0, 0, 19, 0x41, 0x48, 0}), error);
+    ASSERT_TRUE(cut) << error;
+    EXPECT_EQ(cut->current, 12);
+    EXPECT_FALSE(cut->variables[0]);
+
+    const auto one = decodeHartVariables(
+        variablesReply(0, {0x41, 0x40, 0, 0, 19, 0x41, 0x48, 0, 0, 32, 0x41, 0xA8}), error);
+    ASSERT_TRUE(one) << error;
+    EXPECT_EQ(one->variables[0], 12.5);
+    EXPECT_EQ(one->units[0], 19);
+    EXPECT_FALSE(one->variables[1]);
+}
+
 TEST(TrendDecoding, UnitSymbols) {
     EXPECT_EQ(unitSymbol(19), "m3/h");
     EXPECT_EQ(unitSymbol(32), "°C");
