@@ -48,7 +48,7 @@ for name in Section Maintainer Homepage Description; do
 done
 # The libraries must have been found from the binaries, besides Qt's run-time plugins.
 depends=$(field Depends | sed -e 's/ ([^)]*)//g' -e 's/, /\n/g')
-# The trend's plot library (QCustomPlot built for Qt 6) comes the same way.
+# The trend's plot library (QCustomPlot built for Qt 6) comes the same way, from the plot's module.
 for dependency in libqt6serialport6 libqt6widgets6 libqt6core6 libstdc++6 libc6 qt6-qpa-plugins \
                   libqcustomplot2.1-qt6; do
   grep -qxF "$dependency" <<<"$depends" || fail "Depends lacks $dependency"
@@ -74,6 +74,22 @@ step "run the installed kt730-config"
 out=$(/usr/bin/kt730-config --version)
 echo "$out"
 [ "$out" = "kt730-config $version" ] || fail "kt730-config --version says '$out'"
+
+step "open the Trend window of the installed kt730-config"
+# Its plot's module is installed under the library folder, and the program finds and loads it
+# there when the window opens (and not before: the program itself does not need its libraries).
+module=$(dpkg -L "$package" | grep '/kt730-config/kt730-trend-plot\.so$' || true)
+[ -n "$module" ] && [ -f "$module" ] || fail "the trend's plot module is not installed"
+echo "module $module"
+if readelf -d /usr/bin/kt730-config | grep -E 'NEEDED.*(QCustomPlot|PrintSupport)'; then
+  fail "kt730-config links the plot's libraries itself"
+fi
+mkdir "$work/config"
+probe=$(cd "$work" && XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+  KT730_EXIT_WHEN_SHOWN=trend /usr/bin/kt730-config 2>&1 >/dev/null | grep -o 'trend_ms=.*') ||
+  fail "the installed kt730-config did not open the Trend window"
+echo "$probe"
+[[ "$probe" == *" plot_module=$module message=" ]] || fail "the Trend window did not load $module"
 
 step "run the installed kt730-sim"
 /usr/bin/kt730-sim --quiet >"$work/sim.out" 2>"$work/sim.err" &
