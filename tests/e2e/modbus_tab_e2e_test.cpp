@@ -22,15 +22,14 @@
 using kt730::testing::controlState;
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
-using kt730::testing::SimProcess;
-using kt730::testing::SimWindow;
+using kt730::testing::SimSession;
 using Shown = std::vector<std::string>;
 
 namespace {
 
-// The real window on the simulator's port, opened.
-struct Session : SimWindow {
-    using SimWindow::SimWindow;
+// The simulator and the real window on its port, opened.
+struct Session : SimSession {
+    using SimSession::SimSession;
     QString list(const char* name) { return controlState(*get<QComboBox>(name)); }
 
     // Presses a set button and waits for the module's acknowledgement.
@@ -48,9 +47,8 @@ class ModbusTabE2eTest : public QObject {
 
   private slots:
     void choosingADeviceQueriesItAndFillsTheTab() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        Session s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
 
         s.choose("ComboBox41", 2);  // a slot the module keeps disabled
         QCOMPARE(s.text("Edit8"), QString("QQQ#QQ2#"));
@@ -75,9 +73,8 @@ class ModbusTabE2eTest : public QObject {
     }
 
     void aValueFormatIsSetReadBackAndShapesTheRegisters() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        Session s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         s.choose("ComboBox41", 0);
         QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kLiveWait);
 
@@ -108,9 +105,8 @@ class ModbusTabE2eTest : public QObject {
     }
 
     void aCustomMetersCommandsAndCoefficientsReadBack() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        Session s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         s.choose("ComboBox41", 1);
         QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit1"), QString("060"), kLiveWait);
 

@@ -17,24 +17,15 @@
 
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
-using kt730::testing::SimProcess;
-using kt730::testing::SimWindow;
-
-namespace {
-
-// The real window on the simulator's port, opened.
-using Session = SimWindow;
-
-}  // namespace
+using kt730::testing::SimSession;
 
 class MonitorOutputE2eTest : public QObject {
     Q_OBJECT
 
   private slots:
     void setRowOneAndReadItBack() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Close"));
 
         s.get<QCheckBox>("ONECHECK01")->setChecked(true);
@@ -56,9 +47,8 @@ class MonitorOutputE2eTest : public QObject {
     }
 
     void setOutputAAndReadBothOutputsBack() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
 
         auto* channelA = s.get<QComboBox>("IACH");
         channelA->setCurrentIndex(2);  // Variable_2
@@ -86,9 +76,8 @@ class MonitorOutputE2eTest : public QObject {
     }
 
     void readThePresentValues() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         // Output A follows the flow, 12.5 of 0-25 m3/h with the values frozen: 12 mA. Output B is
         // off.
         s.click("Button37");

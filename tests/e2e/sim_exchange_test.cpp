@@ -20,24 +20,15 @@
 
 using kt730::testing::kLiveWait;
 using kt730::testing::RecordingMessages;
-using kt730::testing::SimProcess;
-using kt730::testing::SimWindow;
-
-namespace {
-
-// The real window on the simulator's port, opened.
-using Session = SimWindow;
-
-}  // namespace
+using kt730::testing::SimSession;
 
 class SimExchangeTest : public QObject {
     Q_OBJECT
 
   private slots:
     void systemParametersQuerySetAndQueryAgain() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Close"));
 
         s.click("Button6");  // Communication Query
@@ -64,9 +55,8 @@ class SimExchangeTest : public QObject {
     }
 
     void hartIdentificationThenVariables() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
 
         s.click("Button7");  // HART Device Parameter Query
         QTRY_COMPARE_WITH_TIMEOUT(s.text("Edit32"), QString("66051"), kLiveWait);  // 01 02 03
@@ -83,9 +73,8 @@ class SimExchangeTest : public QObject {
     }
 
     void modbusReadHoldingRegisters() {
-        SimProcess sim;
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s;
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         // Read two registers from 40001 of slave 1; CRC C4 0B, low byte first.
         s.get<QLineEdit>("Edit18")->setText("1");
         s.get<QLineEdit>("Edit19")->setText("0");
@@ -100,9 +89,8 @@ class SimExchangeTest : public QObject {
     }
 
     void silentModuleTimesOut() {
-        SimProcess sim({"--silent"});
-        QVERIFY2(!sim.device().isEmpty(), "the simulator did not start");
-        Session s(sim);
+        SimSession s({"--silent"});
+        QVERIFY2(!s.device().isEmpty(), "the simulator did not start");
         QElapsedTimer sent;
         sent.start();
         s.click("Button6");

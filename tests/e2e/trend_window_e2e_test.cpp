@@ -13,8 +13,7 @@
 #include "trend/trend_window.h"
 
 using kt730::testing::openTrend;
-using kt730::testing::SimProcess;
-using kt730::testing::SimWindow;
+using kt730::testing::SimSession;
 
 namespace {
 
@@ -28,9 +27,8 @@ class TrendWindowE2eTest : public QObject {
 
   private slots:
     void bothSourcesPlottedAndTheSkewedVariableMarked() {
-        SimProcess sim({QStringLiteral("--skew"), QStringLiteral("PV:1.1")});
-        QVERIFY(!sim.device().isEmpty());
-        SimWindow w(sim);
+        SimSession w({QStringLiteral("--skew"), QStringLiteral("PV:1.1")});
+        QVERIFY(!w.device().isEmpty());
         QVERIFY(w.port.isOpen());
         auto* trend = openTrend(w);  // on the simulator's line
         const kt730::Millis least =
