@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 #include "support/window_fixture.h"
 #include "trend/loaded_plot.h"
@@ -48,26 +49,47 @@ class TrendPlotLoadingTest : public QObject {
         f.window.show();
         QCOMPARE(mappedPlotLibraries(), QStringList());
 
-        // A folder without the module, and one whose module is no library: the window stays
-        // shut, the message names what is missing, and nothing is loaded.
+        // A folder without the module, one whose module is no library, and one whose module
+        // needs a library that is not installed (the real module, the plot library's name in
+        // it changed): the window stays shut, the message names what is missing, and nothing
+        // is loaded.
         QTemporaryDir empty;
         QTemporaryDir damaged;
+        QTemporaryDir lacking;
         const QString damagedModule = damaged.filePath(module.fileName());
+        const QString lackingModule = lacking.filePath(module.fileName());
+        QByteArray image;
         {
-            QFile file(damagedModule);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not a shared object");
+            QFile real(module.filePath());
+            QVERIFY(real.open(QIODevice::ReadOnly));
+            image = real.readAll();
         }
+        const QByteArray needed = "libQCustomPlotQt6.so";
+        const QByteArray absent = "libQCustomPlotQtX.so";
+        QVERIFY(image.contains(needed));
+        for (const auto& [path, bytes] :
+             {std::pair{damagedModule, QByteArray("not a shared object")},
+              std::pair{lackingModule, QByteArray(image).replace(needed, absent)}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const QString notLoaded = QStringLiteral("The trend's plot could not be loaded: ");
         const struct {
             QString folder;
             QString message;  // how it starts: the reason after the file's name is the system's
+            QString names;    // what it names as missing
         } missing[] = {
-            {empty.path(), QStringLiteral("The trend's plot could not be loaded: %1 is in none of "
-                                          "the folders %2.")
-                               .arg(module.fileName(), empty.path())},
+            {empty.path(),
+             notLoaded + QStringLiteral("%1 is in none of the folders %2.")
+                             .arg(module.fileName(), empty.path()),
+             module.fileName()},
             {damaged.path(),
-             QStringLiteral("The trend's plot could not be loaded: Cannot load library %1: ")
-                 .arg(damagedModule)},
+             notLoaded + QStringLiteral("Cannot load library %1: ").arg(damagedModule),
+             damagedModule},
+            {lacking.path(),
+             notLoaded + QStringLiteral("Cannot load library %1: ").arg(lackingModule),
+             QString::fromLatin1(absent)},
         };
         for (const auto& c : missing) {
             kt730::trend::setPlotModuleFolders({c.folder});
@@ -76,6 +98,7 @@ class TrendPlotLoadingTest : public QObject {
             QCOMPARE(f.messages.shown.size(), std::size_t{1});
             const QString shown = QString::fromStdString(f.messages.shown.front());
             QVERIFY2(shown.startsWith(c.message), qPrintable(shown));
+            QVERIFY2(shown.contains(c.names), qPrintable(shown));
             QVERIFY(f.window.findChildren<TrendWindow*>().isEmpty());
             QCOMPARE(mappedPlotLibraries(), QStringList());
             QVERIFY(kt730::trend::loadedTrendPlot().isEmpty());
