@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <stdexcept>
+#include <utility>
 
 #include "trend/trend_plot.h"
 
