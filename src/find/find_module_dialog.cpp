@@ -5,11 +5,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <utility>
-
-#include "find/watched_job.h"
 
 namespace kt730::find {
 
@@ -140,7 +137,10 @@ FindModuleDialog* FindModuleDialog::ask(ModuleSearchWindow window, const PortSet
 
 FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings& from,
                                    LineControl lines, QWidget* parent)
-    : QDialog(parent), window_(std::move(window)), lines_(lines), tries_(lineTries(from)) {
+    : JobDialog(window.jobs, QStringLiteral("try"), parent),
+      window_(std::move(window)),
+      lines_(lines),
+      tries_(lineTries(from)) {
     setObjectName(QStringLiteral("findModuleDialog"));
     setWindowTitle(kCaption);
 
@@ -171,30 +171,22 @@ FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings
     intro->setObjectName(QStringLiteral("findIntro"));
     intro->setWordWrap(true);
 
-    step_ = new QLabel(this);
     step_->setObjectName(QStringLiteral("findStep"));
     step_->hide();
-    progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("findProgress"));
     progress_->hide();
-    result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("findResult"));
-    result_->setWordWrap(true);
-    result_->hide();
 
     auto* buttons = new QDialogButtonBox(this);
     start_ = buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole);
     start_->setObjectName(QStringLiteral("findStart"));
     start_->setToolTip(QStringLiteral("Start the search; the port stays closed until it ends"));
-    cancel_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel_->setObjectName(QStringLiteral("findCancel"));
-    cancel_->setToolTip(QStringLiteral(
-        "Close without searching, or end the search after the try in flight; the window stays "
-        "as it was"));
+    addCancel(*buttons, QStringLiteral("Close without searching, or end the search after the try "
+                                       "in flight; the window stays as it was"))
+        ->setObjectName(QStringLiteral("findCancel"));
     start_->setDefault(true);
-    // The box's roles would close the dialog; these buttons do what they say instead.
+    // The box's role would close the dialog; Start starts the search instead.
     connect(start_, &QPushButton::clicked, this, &FindModuleDialog::start);
-    connect(cancel_, &QPushButton::clicked, this, &FindModuleDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
@@ -206,18 +198,13 @@ FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings
 }
 
 void FindModuleDialog::start() {
-    if (state_ != State::Ready) return;
+    if (started_) return;
+    started_ = true;
     JobHost& jobs = window_.jobs;
     job_ = std::make_shared<LineScanJob>(
         tries_, false,
         [&jobs](const PortSettings& at, std::string& error) { return jobs.changeLine(at, error); });
-    QPointer<FindModuleDialog> self(this);
-    auto watched = std::make_unique<WatchedJob>(job_, [self](const JobProgress& step) {
-        if (self) self->showStep(step);
-    });
-    state_ = State::Searching;
-    if (!jobs.startJobOnOwnLine(std::move(watched), lines_)) {  // the runner has said why
-        state_ = State::Ended;
+    if (!run(job_, lines_)) {  // the runner has said why
         job_.reset();
         QDialog::reject();
         return;
@@ -227,25 +214,7 @@ void FindModuleDialog::start() {
     progress_->show();
 }
 
-void FindModuleDialog::showStep(const JobProgress& step) {
-    step_->setText(QString::fromStdString(step.step));
-    progress_->setRange(0, std::max(step.total, 0));
-    progress_->setValue(step.done);
-}
-
-void FindModuleDialog::reject() {
-    if (state_ != State::Searching) {
-        QDialog::reject();
-        return;
-    }
-    cancel_->setEnabled(false);
-    step_->setText(step_->text() + QStringLiteral(" — cancelling after the try in flight"));
-    window_.jobs.cancelJob();
-}
-
-void FindModuleDialog::jobEnded(JobEnd end, const QString& /*message*/) {
-    if (state_ != State::Searching) return;  // not this dialog's job
-    state_ = State::Ended;
+void FindModuleDialog::ended(JobEnd end) {
     const std::shared_ptr<LineScanJob> job = std::exchange(job_, nullptr);
     if (end != JobEnd::Done || job->found().empty()) {
         // Nothing answered (the runner's box says what was tried and what to check), or the
@@ -263,14 +232,8 @@ void FindModuleDialog::jobEnded(JobEnd end, const QString& /*message*/) {
                                    "open there again.")
                                    .arg(where);
     window_.showStatus(text);
-    result_->setText(text);
-    result_->show();
-    step_->hide();
-    progress_->hide();
+    showResult(text);
     start_->hide();
-    cancel_->setText(QStringLiteral("Close"));
-    cancel_->setToolTip(QStringLiteral("Close this box"));
-    cancel_->setEnabled(true);
     cancel_->setDefault(true);
 }
 

@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "find/job_dialog.h"
 #include "find/line_scan_job.h"
 #include "link/job.h"
 #include "link/link_observer.h"
 #include "link/messages.h"
 #include "link/serial_port.h"
 #include "tabkit/job_host.h"
-
-class QLabel;
-class QProgressBar;
 
 namespace kt730::find {
 
@@ -63,7 +61,7 @@ struct ModuleSearchWindow {
 // there as Open does; when nothing answers or the engineer cancels, the window stays as it was
 // (the runner's box says what was tried and what to check). The window passes every job's end to
 // jobEnded.
-class FindModuleDialog : public QDialog {
+class FindModuleDialog : public JobDialog {
     Q_OBJECT
   public:
     // The dialog for a search of `from.name`, `from`'s baud rate and parity first, switching on
@@ -74,30 +72,22 @@ class FindModuleDialog : public QDialog {
     const std::vector<PortSettings>& tries() const { return tries_; }
 
   public slots:
+    // Start: the search, once. Cancel before Start closes the dialog; during the search it ends
+    // the job after the try in flight, and the dialog closes once it has ended.
     void start();
-    void jobEnded(kt730::JobEnd end, const QString& message);
-    // Cancel: before Start it closes the dialog; during the search it ends the job after the try
-    // in flight, and the dialog closes once it has ended.
-    void reject() override;
 
   private:
     FindModuleDialog(ModuleSearchWindow window, const PortSettings& from, LineControl lines,
                      QWidget* parent);
-    void showStep(const JobProgress& step);
-
-    enum class State { Ready, Searching, Ended };
+    void ended(JobEnd end) override;
 
     ModuleSearchWindow window_;
     LineControl lines_;
     std::vector<PortSettings> tries_;
     std::shared_ptr<LineScanJob> job_;
-    State state_ = State::Ready;
+    bool started_ = false;
 
-    QLabel* step_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* result_ = nullptr;
     QPushButton* start_ = nullptr;
-    QPushButton* cancel_ = nullptr;
 };
 
 }  // namespace kt730::find

@@ -3,15 +3,12 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
-
-#include "find/watched_job.h"
 
 namespace kt730::find {
 
@@ -56,11 +53,7 @@ HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool 
     auto* dialog = new HartScanDialog(std::move(window), parent);
     dialog->job_ =
         std::make_shared<HartScanJob>(kFirstAddress, kLastAddress, preambles, primaryMaster);
-    QPointer<HartScanDialog> self(dialog);
-    auto watched = std::make_unique<WatchedJob>(dialog->job_, [self](const JobProgress& step) {
-        if (self) self->showStep(step);
-    });
-    if (!dialog->window_.jobs.startJob(std::move(watched))) {  // the runner has said why
+    if (!dialog->run(dialog->job_)) {  // the runner has said why
         delete dialog;
         return nullptr;
     }
@@ -69,13 +62,12 @@ HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool 
 }
 
 HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
-    : QDialog(parent), window_(std::move(window)) {
+    : JobDialog(window.jobs, QStringLiteral("address"), parent), window_(std::move(window)) {
     setObjectName(QStringLiteral("hartScanDialog"));
     setWindowTitle(QStringLiteral("HART Instruments"));
 
-    step_ = new QLabel(QStringLiteral("Checking the module's operating mode"), this);
+    step_->setText(QStringLiteral("Checking the module's operating mode"));
     step_->setObjectName(QStringLiteral("hartScanStep"));
-    progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("hartScanProgress"));
     progress_->setRange(0, 0);
 
@@ -96,10 +88,7 @@ HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
     connect(table_, &QTableWidget::itemSelectionChanged, this, &HartScanDialog::choiceChanged);
     connect(table_, &QTableWidget::cellDoubleClicked, this, &HartScanDialog::useChosen);
 
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("hartScanSummary"));
-    summary_->setWordWrap(true);
-    summary_->hide();
+    result_->setObjectName(QStringLiteral("hartScanSummary"));
 
     auto* buttons = new QDialogButtonBox(this);
     use_ = buttons->addButton(QStringLiteral("Use"), QDialogButtonBox::AcceptRole);
@@ -108,25 +97,21 @@ HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
         "Choose the selected instrument's polling address on the tab and read its identity, as "
         "HART Device Parameter Query does"));
     use_->setEnabled(false);
-    close_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    close_->setObjectName(QStringLiteral("hartScanClose"));
-    close_->setToolTip(QStringLiteral("End the scan after the address in flight"));
+    addCancel(*buttons, QStringLiteral("End the scan after the address in flight"))
+        ->setObjectName(QStringLiteral("hartScanClose"));
     connect(use_, &QPushButton::clicked, this, &HartScanDialog::useChosen);
-    connect(close_, &QPushButton::clicked, this, &HartScanDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(step_);
     layout->addWidget(progress_);
     layout->addWidget(table_, 1);
-    layout->addWidget(summary_);
+    layout->addWidget(result_);
     layout->addWidget(buttons);
     resize(620, 360);
 }
 
 void HartScanDialog::showStep(const JobProgress& step) {
-    step_->setText(QString::fromStdString(step.step));
-    progress_->setRange(0, std::max(step.total, 0));
-    progress_->setValue(step.done);
+    JobDialog::showStep(step);
     showEntries();
 }
 
@@ -154,7 +139,7 @@ void HartScanDialog::showEntries() {
 void HartScanDialog::choiceChanged() {
     const QList<QTableWidgetItem*> chosen = table_->selectedItems();
     bool instrument = false;
-    if (state_ == State::Ended && !chosen.isEmpty()) {
+    if (!running() && !chosen.isEmpty()) {
         const int row = chosen.front()->row();
         instrument = job_ && job_->entries()[static_cast<std::size_t>(row)].kind ==
                                  ScanEntry::Kind::Instrument;
@@ -169,19 +154,7 @@ void HartScanDialog::useChosen() {
     window_.use(address);
 }
 
-void HartScanDialog::reject() {
-    if (state_ == State::Ended) {
-        QDialog::reject();
-        return;
-    }
-    close_->setEnabled(false);
-    step_->setText(step_->text() + QStringLiteral(" — cancelling after the address in flight"));
-    window_.jobs.cancelJob();
-}
-
-void HartScanDialog::jobEnded(JobEnd end, const QString& /*message*/) {
-    if (state_ != State::Scanning) return;  // not this dialog's job
-    state_ = State::Ended;
+void HartScanDialog::ended(JobEnd end) {
     if (end == JobEnd::Failed) {
         // The runner's box has said why: outside transparent mode, no answer, the port gone.
         QDialog::reject();
@@ -200,13 +173,7 @@ void HartScanDialog::jobEnded(JobEnd end, const QString& /*message*/) {
                   .arg(kFirstAddress)
                   .arg(kLastAddress);
     if (instruments > 0) text += QStringLiteral(" Choose one and press Use.");
-    summary_->setText(text);
-    summary_->show();
-    step_->hide();
-    progress_->hide();
-    close_->setText(QStringLiteral("Close"));
-    close_->setToolTip(QStringLiteral("Close this box"));
-    close_->setEnabled(true);
+    showResult(text);
     choiceChanged();
 }
 

@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "find/hart_scan_job.h"
+#include "find/job_dialog.h"
 #include "link/job.h"
 #include "link/messages.h"
 #include "tabkit/job_host.h"
 
-class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -31,8 +30,9 @@ struct HartScanWindow {
 // device ID and tag; a garbled answer or one from another address as such). "Use" takes the chosen
 // instrument's address to the tab once the job has given the line back. A module outside
 // transparent mode ends the job with the runner's box, which says so, and the dialog closes.
-// The window passes every job's end to jobEnded.
-class HartScanDialog : public QDialog {
+// Cancel during the scan ends it after the address in flight; Close afterwards closes. The window
+// passes every job's end to jobEnded.
+class HartScanDialog : public JobDialog {
     Q_OBJECT
   public:
     static constexpr int kFirstAddress = 0;
@@ -45,29 +45,20 @@ class HartScanDialog : public QDialog {
                                 QWidget* parent);
 
   public slots:
-    void jobEnded(kt730::JobEnd end, const QString& message);
-    // Cancel during the scan ends it after the address in flight; Close afterwards closes.
-    void reject() override;
     void useChosen();
 
   private:
     HartScanDialog(HartScanWindow window, QWidget* parent);
-    void showStep(const JobProgress& step);
+    void showStep(const JobProgress& step) override;
+    void ended(JobEnd end) override;
     void showEntries();
     void choiceChanged();
 
-    enum class State { Scanning, Ended };
-
     HartScanWindow window_;
     std::shared_ptr<HartScanJob> job_;
-    State state_ = State::Scanning;
 
-    QLabel* step_ = nullptr;
-    QProgressBar* progress_ = nullptr;
     QTableWidget* table_ = nullptr;
-    QLabel* summary_ = nullptr;
     QPushButton* use_ = nullptr;
-    QPushButton* close_ = nullptr;
 };
 
 }  // namespace kt730::find

@@ -178,6 +178,13 @@ class FindModuleTest : public QObject {
         QVERIFY(s.dialog() != nullptr);
         QCOMPARE(s.dialog()->findChild<QLabel*>("findResult")->text(), found);
         QVERIFY(!s.findButton()->isEnabled());  // the port is open now
+        // The box shows the result; Start is gone and Cancel has become Close.
+        QVERIFY(s.dialog()->findChild<QLabel*>("findStep")->isHidden());
+        QVERIFY(s.dialog()->findChild<QPushButton*>("findStart")->isHidden());
+        auto* close = s.dialog()->findChild<QPushButton*>("findCancel");
+        QCOMPARE(close->text(), QString("Close"));
+        QCOMPARE(close->toolTip(), QString("Close this box"));
+        QVERIFY(close->isEnabled() && close->isDefault());
 
         // The tabs have the line: the connection check goes out at the new settings.
         s.port.writes.clear();
@@ -227,8 +234,12 @@ class FindModuleTest : public QObject {
         s.start();
         s.run(3);
         QCOMPARE(s.port.asked.size(), std::size_t{3});
-        s.dialog()->findChild<QPushButton*>("findCancel")->click();
+        auto* cancel = s.dialog()->findChild<QPushButton*>("findCancel");
+        cancel->click();
         QVERIFY(s.window.jobRunner().jobRunning());  // the third try waits for its time-out
+        QVERIFY(!cancel->isEnabled());
+        const QString step = s.dialog()->findChild<QLabel*>("findStep")->text();
+        QVERIFY2(step.endsWith(" — cancelling after the try in flight"), qPrintable(step));
         s.run();
 
         QVERIFY(!s.window.jobRunner().jobRunning());

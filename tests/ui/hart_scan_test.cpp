@@ -241,7 +241,8 @@ class HartScanTest : public QObject {
         QVERIFY(s.dialog() == nullptr);
     }
 
-    // Cancel ends the scan after the address in flight; what answered before stays listed.
+    // Cancel ends the scan after the address in flight, and says so while it waits for it; what
+    // answered before stays listed, and the button closes the box.
     void cancelKeepsWhatWasFound() {
         Scan s;
         s.click("hartScanButton");
@@ -252,7 +253,12 @@ class HartScanTest : public QObject {
             }
             s.advance(5);
         }
-        s.dialog()->findChild<QPushButton*>("hartScanClose")->click();
+        auto* close = s.dialog()->findChild<QPushButton*>("hartScanClose");
+        auto* step = s.dialog()->findChild<QLabel*>("hartScanStep");
+        close->click();
+        QVERIFY(!close->isEnabled());
+        QVERIFY2(step->text().endsWith(" — cancelling after the address in flight"),
+                 qPrintable(step->text()));
         const int frames = s.hartFramesWritten();
         s.run();
         QCOMPARE(s.hartFramesWritten(), frames);
@@ -260,6 +266,12 @@ class HartScanTest : public QObject {
         QCOMPARE(s.table()->rowCount(), 2);  // addresses 0 and 5
         QVERIFY(s.dialog()->findChild<QLabel*>("hartScanSummary")->text().startsWith("Cancelled"));
         QVERIFY(s.messages.shown.empty());
+        QVERIFY(step->isHidden());
+        QCOMPARE(close->text(), QString("Close"));
+        QCOMPARE(close->toolTip(), QString("Close this box"));
+        QVERIFY(close->isEnabled());
+        close->click();
+        QVERIFY(s.dialog() == nullptr);
     }
 
     // A preamble count a scan cannot send, or a closed port, gets one message and sends nothing.
