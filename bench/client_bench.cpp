@@ -27,6 +27,7 @@
 #include "link/qt_clock.h"
 #include "link/qt_serial_port.h"
 #include "link/reply_shape.h"
+#include "support/hart_frames.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -35,6 +36,7 @@ using kt730::ExchangeResult;
 using kt730::ModuleClient;
 using kt730::ModuleRequest;
 using kt730::RequestKind;
+using kt730::testing::hartFrame;
 
 constexpr double kSimulatorGapMs = 20;
 constexpr std::int32_t kBaud = 9600;
@@ -60,6 +62,14 @@ struct Kind {
     ModuleRequest request;
     double floorMs;
 };
+
+// A Modbus request with its CRC, low byte first.
+std::vector<std::uint8_t> withCrc(std::vector<std::uint8_t> request) {
+    const kt730::ModbusCrc crc = kt730::modbusCrc16(request);
+    request.push_back(crc.first);
+    request.push_back(crc.second);
+    return request;
+}
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -149,17 +159,11 @@ int trendRounds(const QString& device, const std::vector<std::uint8_t>& longAddr
     settings.name = device.toStdString();
     settings.baudRate = kBaud;
     if (port.open(settings)) return 1;
-    std::vector<std::uint8_t> variables(7, 0xFF);
-    for (const std::uint8_t b : longAddress) variables.push_back(b);
-    variables.push_back(0x03);
-    variables.push_back(0x00);
-    std::uint8_t check = 0;
-    for (std::size_t i = 7; i < variables.size(); ++i) check ^= variables[i];
-    variables.push_back(check);
-    std::vector<std::uint8_t> modbus = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A};
-    const kt730::ModbusCrc crc = kt730::modbusCrc16(modbus);
-    modbus.push_back(crc.first);
-    modbus.push_back(crc.second);
+    std::vector<std::uint8_t> body = longAddress;
+    body.push_back(0x03);
+    body.push_back(0x00);
+    const std::vector<std::uint8_t> variables = hartFrame(body, 7);
+    const std::vector<std::uint8_t> modbus = withCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x0A});
     constexpr std::size_t kHartReply = 5 + 1 + 5 + 1 + 1 + 26 + 1;  // command 3's whole reply
     constexpr std::size_t kModbusReply = 3 + 20 + 2;
 
@@ -231,27 +235,10 @@ int main(int argc, char* argv[]) {
                      std::string(kt730::outcomeName(id.outcome)).c_str());
         return 1;
     }
-    std::vector<std::uint8_t> variables = {0xFF,
-                                           0xFF,
-                                           0xFF,
-                                           0xFF,
-                                           0xFF,
-                                           0x82,
-                                           static_cast<std::uint8_t>(0x80 | id.reply[m + 8]),
-                                           id.reply[m + 9],
-                                           id.reply[m + 16],
-                                           id.reply[m + 17],
-                                           id.reply[m + 18],
-                                           0x03,
-                                           0x00};
-    std::uint8_t check = 0;
-    for (std::size_t i = 5; i < variables.size(); ++i) check ^= variables[i];
-    variables.push_back(check);
-
-    std::vector<std::uint8_t> modbus = {0x01, 0x03, 0x00, 0x00, 0x00, 0x02};
-    const kt730::ModbusCrc crc = kt730::modbusCrc16(modbus);
-    modbus.push_back(crc.first);
-    modbus.push_back(crc.second);
+    const std::vector<std::uint8_t> variables =
+        hartFrame({0x82, static_cast<std::uint8_t>(0x80 | id.reply[m + 8]), id.reply[m + 9],
+                   id.reply[m + 16], id.reply[m + 17], id.reply[m + 18], 0x03, 0x00});
+    const std::vector<std::uint8_t> modbus = withCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x02});
 
     const double quietMs = static_cast<double>(client.quietTime().count());
     const Kind kinds[] = {

@@ -14,6 +14,7 @@
 
 #include "app/job_runner.h"
 #include "find/hart_scan_dialog.h"
+#include "support/hart_frames.h"
 #include "support/window_fixture.h"
 
 using kt730::find::HartScanDialog;
@@ -30,16 +31,10 @@ struct Instrument {
     std::string tag;  // eight characters, blanks at the end
 };
 
-// Preambles, then the body, then its check byte (the exclusive or of the body).
+// Five preambles, then the body, then its check byte, or a wrong one.
 Bytes framed(const Bytes& body, bool spoilCheck = false) {
-    constexpr std::size_t kPreambles = 5;
-    Bytes out(kPreambles + body.size() + 1, 0xFF);
-    std::uint8_t check = 0;
-    for (std::size_t k = 0; k < body.size(); ++k) {
-        out[kPreambles + k] = body[k];
-        check ^= body[k];
-    }
-    out.back() = spoilCheck ? static_cast<std::uint8_t>(check ^ 0x5A) : check;
+    Bytes out = kt730::testing::hartFrame(body);
+    if (spoilCheck) out.back() = static_cast<std::uint8_t>(out.back() ^ 0x5A);
     return out;
 }
 

@@ -6,10 +6,12 @@
 
 #include "find/hart_scan_job.h"
 #include "find/line_scan_job.h"
+#include "support/hart_frames.h"
 
 namespace kt730::find {
 namespace {
 
+using kt730::testing::hartFrame;
 using namespace std::chrono_literals;
 
 TEST(LineTries, LikeliestFirstEachOnce) {
@@ -47,12 +49,7 @@ std::vector<std::uint8_t> identityReply(std::uint8_t address, std::uint8_t comma
                                       0x03,    0x08,
                                       0x00,    0x01,
                                       0x02,    0x08};
-    std::uint8_t check = 0;
-    for (const std::uint8_t b : body) check ^= b;
-    std::vector<std::uint8_t> frame(5, 0xFF);
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(check);
-    return frame;
+    return hartFrame(body);
 }
 
 TEST(HartScan, ReadsTheIdentityOnlyFromTheAddressAsked) {
@@ -87,12 +84,7 @@ TEST(HartScan, ReadsAPackedAsciiTag) {
     std::vector<std::uint8_t> body = {0x86, 0xA6, 0x06, 0x01, 0x02, 0x03, 13,   23,
                                       0x00, 0x00, 0x19, 0x4B, 0x71, 0xC3, 0x18, 0x20};
     body.resize(body.size() + 15, 0x00);  // descriptor and date
-    std::uint8_t check = 0;
-    for (const std::uint8_t b : body) check ^= b;
-    std::vector<std::uint8_t> reply = {0xFF, 0xFF};
-    reply.insert(reply.end(), body.begin(), body.end());
-    reply.push_back(check);
-    EXPECT_EQ(readTag(reply), "FT-101");
+    EXPECT_EQ(readTag(hartFrame(body, 2)), "FT-101");
 }
 
 }  // namespace

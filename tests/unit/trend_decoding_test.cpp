@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "diag/ieee754_input.h"
+#include "support/hart_frames.h"
 #include "trend/value_decoding.h"
 
 namespace kt730::trend {
 namespace {
+
+using kt730::testing::hartFrame;
 
 using Bytes4 = std::array<std::uint8_t, 4>;
 
@@ -194,12 +197,7 @@ std::vector<std::uint8_t> variablesReply(std::uint8_t response, std::vector<std:
         0x86,     0xA6, 0x06, 0x01, 0x02, 0x03, command, static_cast<std::uint8_t>(data.size() + 2),
         response, 0x00};
     body.insert(body.end(), data.begin(), data.end());
-    std::uint8_t check = 0;
-    for (const std::uint8_t b : body) check ^= b;
-    std::vector<std::uint8_t> frame(5, 0xFF);
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(check);
-    return frame;
+    return hartFrame(body);
 }
 
 TEST(TrendDecoding, TheInstrumentsCommand3Reply) {

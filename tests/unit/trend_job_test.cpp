@@ -12,26 +12,19 @@
 #include "link/modbus_crc.h"
 #include "link/module_client.h"
 #include "support/fake_port.h"
+#include "support/hart_frames.h"
 
 namespace kt730::trend {
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using kt730::testing::hartFrame;
 
 void appendFloat(Bytes& out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(bits >> shift));
-}
-
-Bytes hartReply(Bytes body) {
-    std::uint8_t check = 0;
-    for (const std::uint8_t b : body) check ^= b;
-    Bytes frame(5, 0xFF);
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(check);
-    return frame;
 }
 
 Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
@@ -60,7 +53,7 @@ struct FakeModule {
         if (at > 0 && at + 4 < request.size()) {
             if (hartSilent) return {};
             if (request[at] == 0x02 && request[at + 2] == 0) {
-                return hartReply({0x06, request[at + 1], 0x00, 14, 0x00, 0x00, 0xFE, 0x26, 0x06,
+                return hartFrame({0x06, request[at + 1], 0x00, 14, 0x00, 0x00, 0xFE, 0x26, 0x06,
                                   0x05, 0x05, 0x01, 0x03, 0x08, 0x00, 0x01, 0x02, 0x03});
             }
             if (request[at] == 0x82 && request[at + 6] == 3) {
@@ -72,7 +65,7 @@ struct FakeModule {
                     body.push_back(units[k]);
                     appendFloat(body, hart[k + 1]);
                 }
-                return hartReply(body);
+                return hartFrame(body);
             }
             return {};
         }
@@ -123,14 +116,7 @@ class TrendJobTest : public ::testing::Test {
     }
 
     // The HART request frames as the transparent-mode tab sends them: seven preamble bytes.
-    static Bytes tabFrame(Bytes body) {
-        std::uint8_t check = 0;
-        for (const std::uint8_t b : body) check ^= b;
-        Bytes frame(7, 0xFF);
-        frame.insert(frame.end(), body.begin(), body.end());
-        frame.push_back(check);
-        return frame;
-    }
+    static Bytes tabFrame(const Bytes& body) { return hartFrame(body, 7); }
 
     ManualClock clock;
     testing::FakePort port;
