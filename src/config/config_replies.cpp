@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -135,53 +134,47 @@ std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into
     const std::string marker = "QQ" + std::to_string(slot) + ":";
     if (!findMarker(reply, marker))
         return "device slot " + std::to_string(slot) + ": the reply holds no \"" + marker + "\"";
-    // The same reading the Modbus tab shows, by the names of the controls each value goes to.
-    std::map<std::string, modbusmap::ReplyStep, std::less<>> steps;
-    for (const modbusmap::ReplyStep& step : modbusmap::readDeviceReply(reply)) {
-        if (step.kind == modbusmap::ReplyStep::Kind::Error) f.fail(step.text);
-        if (step.kind == modbusmap::ReplyStep::Kind::Select ||
-            step.kind == modbusmap::ReplyStep::Kind::Text) {
-            steps[std::string(modbusmap::controlName(step.control))] = step;
-        }
-    }
-    const auto index = [&](const char* control, const char* name, int low, int high) {
-        const auto found = steps.find(control);
-        return f.digit(
-            found == steps.end() ? std::nullopt : std::optional<int>(found->second.index), name,
-            low, high);
+    // The same reading the Modbus tab shows, custom meter settings included whatever the meter
+    // type.
+    using C = modbusmap::DeviceControl;
+    const modbusmap::DeviceParameters p = modbusmap::decodeDeviceParameters(reply);
+    if (!p.firstError().empty()) f.fail(p.firstError());
+    const auto index = [&](C control, const char* name, int low, int high) {
+        return f.digit(p.item(control), name, low, high);
     };
-    const auto text = [&](const char* control) -> std::optional<std::string> {
-        const auto found = steps.find(control);
-        if (found == steps.end()) return std::nullopt;
-        return found->second.text;
+    const auto text = [&](C control) -> const std::optional<std::string>& {
+        return p.text(control);
     };
 
     DeviceSlot d;
-    d.enabled = index("ComboBox6", "enable", 0, 1) == 1;
-    d.masterRole = index("ComboBox16", "master role", 0, 1);
-    d.meterType = index("ComboBox17", "meter type", 0, 19);
-    d.preambles = index("ComboBox34", "preambles", 0, 5) + 4;
-    d.bufferClearTime = static_cast<int>(f.number(text("Edit1"), "buffer clear time", 0, 999));
-    const char* formats[] = {"FAMOUT1", "FAMOUT3", "FAMOUT5", "FAMOUT7", "FAMOUT9"};
+    d.enabled = index(C::SlotEnable, "enable", 0, 1) == 1;
+    d.masterRole = index(C::MasterRole, "master role", 0, 1);
+    d.meterType = index(C::MeterType, "meter type", 0, 19);
+    d.preambles = index(C::PreambleLength, "preambles", 0, 5) + 4;
+    d.bufferClearTime =
+        static_cast<int>(f.number(text(C::BufferClearTime), "buffer clear time", 0, 999));
+    const C formats[] = {C::LoopCurrentFormat, C::Variable1Format, C::Variable2Format,
+                         C::Variable3Format, C::Variable4Format};
     const int formatHigh[] = {1, 3, 4, 4, 4};
     for (std::size_t k = 0; k < 5; ++k) {
         d.formats[k] = index(formats[k], "value format", 0, formatHigh[k]);
     }
-    d.addressBits = index("ComboBox15", "address bits", 0, 6) + 3;
-    const char* rows[4][3] = {{"RADCOM1", "READADR1", "READLG1"},
-                              {"RADCOM3", "READADR3", "READLG3"},
-                              {"RADCOM5", "READADR5", "READLG5"},
-                              {"RADCOM7", "READADR7", "READLG7"}};
+    d.addressBits = index(C::AddressBits, "address bits", 0, 6) + 3;
+    const C rows[4][3] = {{C::Variable1ReadCommand, C::Variable1StartAddress, C::Variable1Length},
+                          {C::Variable2ReadCommand, C::Variable2StartAddress, C::Variable2Length},
+                          {C::Variable3ReadCommand, C::Variable3StartAddress, C::Variable3Length},
+                          {C::Variable4ReadCommand, C::Variable4StartAddress, C::Variable4Length}};
     for (std::size_t k = 0; k < 4; ++k) {
         d.parse[k].readCommand = index(rows[k][0], "parse read command", 0, 2);
         d.parse[k].startAddress =
             static_cast<int>(f.number(text(rows[k][1]), "parse start address", 0, 99));
         d.parse[k].length = index(rows[k][2], "parse length", 0, 1);
     }
-    const char* commands[2][2] = {{"ComboBox28", "Edit4"}, {"ComboBox29", "Edit5"}};
+    const C commands[2][2] = {{C::ReadCommand1Enable, C::ReadCommand1Bytes},
+                              {C::ReadCommand2Enable, C::ReadCommand2Bytes}};
     for (std::size_t k = 0; k < 2; ++k) {
         d.readCommands[k].enabled = index(commands[k][0], "read command enable", 0, 1) == 1;
-        const auto hex = text(commands[k][1]);
+        const auto& hex = text(commands[k][1]);
         if (!hex) {
             f.fail("read command " + std::to_string(k + 1) + " is missing");
         } else if (!hex->empty()) {
@@ -197,10 +190,11 @@ std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into
     }
     if (slot == 0) {
         Coefficients c;
-        c.variable1Mode = index("ComboBox18", "variable 1 mode", 0, 3);
-        const char* names[] = {"Beilv", "xishu2", "xishu3", "xishu4"};
+        c.variable1Mode = index(C::Variable1Mode, "variable 1 mode", 0, 3);
+        const C names[] = {C::Variable1Coefficient, C::Variable2Coefficient,
+                           C::Variable3Coefficient, C::Variable4Coefficient};
         for (std::size_t k = 0; k < 4; ++k) {
-            const auto value = text(names[k]);
+            const auto& value = text(names[k]);
             if (!value || !isCoefficient(*value)) {
                 f.fail("coefficient of variable " + std::to_string(k + 1) +
                        (value ? " " + quoted(*value) : std::string(" missing")) +

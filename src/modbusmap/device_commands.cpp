@@ -67,7 +67,7 @@ std::string deviceQuery(int device) {
     return queryText(std::string(kQueryKeyword) + indexChar(device));
 }
 
-std::string deviceParameterSet(const DeviceParameters& p) {
+std::string deviceParameterSet(const DeviceSetParameters& p) {
     std::string out = setStart(kDeviceKeyword);
     out += indexChar(p.device);
     out += kKeywordEnd;

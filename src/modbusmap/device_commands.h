@@ -19,7 +19,7 @@ inline constexpr std::size_t kCoefficientWidth = 5;       // characters of a coe
 // "QQQ#QQ" + device + "#".
 std::string deviceQuery(int device);
 
-struct DeviceParameters {
+struct DeviceSetParameters {
     int device = 0;
     int enable = 0;              // "Close", "Open"
     int role = 0;                // "Secondary Master Device", "Master Device"
@@ -29,7 +29,7 @@ struct DeviceParameters {
 };
 // "QQS#HART" + device + ":e,r,tt,p,sss#". The clear time text is converted by the integer rule
 // and throws the conversion error.
-std::string deviceParameterSet(const DeviceParameters& p);
+std::string deviceParameterSet(const DeviceSetParameters& p);
 
 // "QQS#DFOT" + device + ":" + one digit per value format (loop current, variables 1 to 4) + "#".
 std::string valueFormatSet(int device, const std::array<int, 5>& formats);

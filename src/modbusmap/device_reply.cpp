@@ -87,11 +87,11 @@ constexpr std::size_t kCountEndAt = 11;  // the separator after the count
 constexpr std::size_t kCommandBytesAt = 12;
 constexpr std::size_t kCharsPerByte = 3;
 
-// One section found in the reply: reads its fields into steps.
+// One section found in the reply: reads its fields into the parameters.
 class Section {
   public:
-    Section(std::string_view reply, std::size_t m, std::vector<ReplyStep>& steps)
-        : reply_(reply), m_(m), steps_(steps) {}
+    Section(std::string_view reply, std::size_t m, DeviceParameters& parameters)
+        : reply_(reply), m_(m), parameters_(parameters) {}
 
     int digit(std::size_t at) const {
         const char c = reply_[m_ + at];
@@ -108,49 +108,49 @@ class Section {
         return reply_.substr(m_ + at, count);
     }
     void select(C control, int index) {
-        steps_.push_back({ReplyStep::Kind::Select, control, index, {}});
+        parameters_.items[static_cast<std::size_t>(control)] = index;
     }
     void selectDigit(C control, std::size_t at, int firstItemValue = 0) {
         select(control, digit(at) - firstItemValue);
     }
     void text(C control, std::string_view chars) {
-        steps_.push_back({ReplyStep::Kind::Text, control, 0, std::string(chars)});
+        parameters_.texts[static_cast<std::size_t>(control)] = std::string(chars);
     }
     void text(C control, std::size_t at, std::size_t count) { text(control, chars(at, count)); }
 
   private:
     std::string_view reply_;
     std::size_t m_;
-    std::vector<ReplyStep>& steps_;
+    DeviceParameters& parameters_;
 };
 
 // The section opened by `marker`, when it stands in the reply up to its position `lastAt`.
 std::optional<Section> wholeSection(std::string_view reply, std::string_view marker,
-                                    std::size_t lastAt, std::vector<ReplyStep>& steps) {
+                                    std::size_t lastAt, DeviceParameters& p) {
     const auto m = findPattern(reply, marker);
     if (!m || *m + lastAt >= reply.size()) return std::nullopt;
-    return Section(reply, *m, steps);
+    return Section(reply, *m, p);
 }
 
-void readModeCoefficient(std::string_view reply, std::vector<ReplyStep>& steps) {
+void readModeCoefficient(std::string_view reply, DeviceParameters& p) {
     auto s =
-        wholeSection(reply, kModeCoefficientMarker, kCoefficientAt + kCoefficientLength - 1, steps);
+        wholeSection(reply, kModeCoefficientMarker, kCoefficientAt + kCoefficientLength - 1, p);
     if (!s) return;
     s->selectDigit(C::Variable1Mode, kCoefficientModeAt);
     s->text(C::Variable1Coefficient, kCoefficientAt, kCoefficientLength);
 }
 
-void readCoefficients(std::string_view reply, std::vector<ReplyStep>& steps) {
-    auto s = wholeSection(reply, kCoefficientsMarker, kCoefficientsAt[2] + kCoefficientLength - 1,
-                          steps);
+void readCoefficients(std::string_view reply, DeviceParameters& p) {
+    auto s =
+        wholeSection(reply, kCoefficientsMarker, kCoefficientsAt[2] + kCoefficientLength - 1, p);
     if (!s) return;
     s->text(C::Variable2Coefficient, kCoefficientsAt[0], kCoefficientLength);
     s->text(C::Variable3Coefficient, kCoefficientsAt[1], kCoefficientLength);
     s->text(C::Variable4Coefficient, kCoefficientsAt[2], kCoefficientLength);
 }
 
-void readDevice(std::string_view reply, std::vector<ReplyStep>& steps) {
-    auto s = wholeSection(reply, kDeviceMarker, kClearTimeAt + kClearTimeLength - 1, steps);
+void readDevice(std::string_view reply, DeviceParameters& p) {
+    auto s = wholeSection(reply, kDeviceMarker, kClearTimeAt + kClearTimeLength - 1, p);
     if (!s) return;
     s->selectDigit(C::SlotEnable, kEnableAt);
     s->selectDigit(C::MasterRole, kRoleAt);
@@ -160,17 +160,17 @@ void readDevice(std::string_view reply, std::vector<ReplyStep>& steps) {
     s->text(C::BufferClearTime, kClearTimeAt, kClearTimeLength);
 }
 
-void readFormats(std::string_view reply, std::vector<ReplyStep>& steps) {
-    auto s = wholeSection(reply, kFormatMarker, kFormatsAt + kFormatLists.size() - 1, steps);
+void readFormats(std::string_view reply, DeviceParameters& p) {
+    auto s = wholeSection(reply, kFormatMarker, kFormatsAt + kFormatLists.size() - 1, p);
     if (!s) return;
     for (std::size_t k = 0; k < kFormatLists.size(); ++k) {
         s->selectDigit(kFormatLists[k], kFormatsAt + k);
     }
 }
 
-void readParseFormat(std::string_view reply, std::vector<ReplyStep>& steps) {
+void readParseFormat(std::string_view reply, DeviceParameters& p) {
     const std::size_t lastAt = kFirstRowAt + (kParseRows.size() - 1) * kRowStride + kRowWidth - 1;
-    auto s = wholeSection(reply, kParseFormatMarker, lastAt, steps);
+    auto s = wholeSection(reply, kParseFormatMarker, lastAt, p);
     if (!s) return;
     s->selectDigit(C::AddressBits, kAddressBitsAt, kAddressBitsOfFirstItem);
     for (std::size_t k = 0; k < kParseRows.size(); ++k) {
@@ -181,8 +181,8 @@ void readParseFormat(std::string_view reply, std::vector<ReplyStep>& steps) {
     }
 }
 
-void readMode(std::string_view reply, std::vector<ReplyStep>& steps) {
-    auto s = wholeSection(reply, kModeMarker, kModeAt, steps);
+void readMode(std::string_view reply, DeviceParameters& p) {
+    auto s = wholeSection(reply, kModeMarker, kModeAt, p);
     if (!s) return;
     s->selectDigit(C::OperationMode, kModeAt);
 }
@@ -193,8 +193,8 @@ std::size_t commandTextLength(int count) {
 }
 
 void readReadCommand(std::string_view reply, std::string_view marker, C enable, C bytes,
-                     std::vector<ReplyStep>& steps) {
-    auto s = wholeSection(reply, marker, kCountEndAt, steps);
+                     DeviceParameters& p) {
+    auto s = wholeSection(reply, marker, kCountEndAt, p);
     if (!s) return;
     const auto count = [&s] { return s->digit(kCountTensAt) * 10 + s->digit(kCountUnitsAt); };
     // A readable count gives the section's length, and bytes that the reply cuts short skip the
@@ -236,26 +236,52 @@ std::optional<std::size_t> findPattern(std::string_view text, std::string_view p
     return std::nullopt;
 }
 
-std::vector<ReplyStep> readDeviceReply(std::string_view reply) {
-    std::vector<ReplyStep> steps;
-    if (!findPattern(reply, kReplyMarker)) return steps;
+DeviceParameters decodeDeviceParameters(std::string_view reply) {
+    DeviceParameters p;
+    if (!findPattern(reply, kReplyMarker)) return p;
+    p.isDeviceReply = true;
     try {
-        readModeCoefficient(reply, steps);
-        readCoefficients(reply, steps);
-        readDevice(reply, steps);
-        readFormats(reply, steps);
-        // The custom meter's settings count only for meter type item 0.
-        steps.push_back({ReplyStep::Kind::CustomGate, {}, 0, {}});
-        readParseFormat(reply, steps);
-        readMode(reply, steps);
-        readReadCommand(reply, kReadCommand1Marker, C::ReadCommand1Enable, C::ReadCommand1Bytes,
-                        steps);
-        readReadCommand(reply, kReadCommand2Marker, C::ReadCommand2Enable, C::ReadCommand2Bytes,
-                        steps);
+        readModeCoefficient(reply, p);
+        readCoefficients(reply, p);
+        readDevice(reply, p);
+        readFormats(reply, p);
     } catch (const UserError& e) {
-        steps.push_back({ReplyStep::Kind::Error, {}, 0, e.what()});
+        p.error = e.what();
+        return p;
     }
+    // The custom meter's settings, which count only for meter type item 0.
+    try {
+        readParseFormat(reply, p);
+        readMode(reply, p);
+        readReadCommand(reply, kReadCommand1Marker, C::ReadCommand1Enable, C::ReadCommand1Bytes, p);
+        readReadCommand(reply, kReadCommand2Marker, C::ReadCommand2Enable, C::ReadCommand2Bytes, p);
+    } catch (const UserError& e) {
+        p.customError = e.what();
+    }
+    return p;
+}
+
+std::vector<ReplyStep> replySteps(const DeviceParameters& p) {
+    std::vector<ReplyStep> steps;
+    if (!p.isDeviceReply) return steps;
+    for (std::size_t k = 0; k < DeviceParameters::kSettings; ++k) {
+        const auto control = static_cast<DeviceControl>(k);
+        if (control == DeviceParameters::kFirstCustomSetting) {
+            if (!p.error.empty()) break;
+            steps.push_back({ReplyStep::Kind::CustomGate, {}, 0, {}});
+        }
+        if (p.items[k]) {
+            steps.push_back({ReplyStep::Kind::Select, control, *p.items[k], {}});
+        } else if (p.texts[k]) {
+            steps.push_back({ReplyStep::Kind::Text, control, 0, *p.texts[k]});
+        }
+    }
+    if (!p.firstError().empty()) steps.push_back({ReplyStep::Kind::Error, {}, 0, p.firstError()});
     return steps;
+}
+
+std::vector<ReplyStep> readDeviceReply(std::string_view reply) {
+    return replySteps(decodeDeviceParameters(reply));
 }
 
 }  // namespace kt730::modbusmap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -65,13 +66,50 @@ struct ReplyStep {
     std::string text;
 };
 
-// Reads the device parameter reply into the steps that show it: the coefficient sections
-// "FMW:" and "FMU:", the device parameters "HART?:", the value formats "DFO?:", then the custom
-// meter gate and, behind it, the parse format "ZDY?:", the operation mode "MD:" and the read
-// commands "CAMD?1:" and "CAMD?2:" (? is any character). Each section is searched from the start of
-// the reply on its own; an absent section, or one cut short by the end of the reply, is skipped.
-// A reply without "QQ" gives no steps at all. A character that is not a number where one is read
-// ends the steps with an Error step: what came before it stands, nothing after it runs.
+// The device parameter reply as one value: each setting it carries, by the control that shows it,
+// as the item index of a list (items) or the reply's characters as they stand (texts). A setting
+// whose section is absent or cut short, or that comes after a character that is not a number, has
+// neither.
+struct DeviceParameters {
+    static constexpr std::size_t kSettings =
+        static_cast<std::size_t>(DeviceControl::ReadCommand2Bytes) + 1;
+    // The settings from here on (the parse format, the operation mode, the read commands) stand
+    // behind the custom meter gate: the window shows them only for meter type item 0.
+    static constexpr DeviceControl kFirstCustomSetting = DeviceControl::AddressBits;
+
+    bool isDeviceReply = false;  // the reply holds "QQ"; without it nothing is read
+    std::array<std::optional<int>, kSettings> items{};
+    std::array<std::optional<std::string>, kSettings> texts{};
+    // What a character that is not a number where one is read says; nothing after it is read.
+    std::string error;        // before the gate
+    std::string customError;  // behind it
+
+    const std::optional<int>& item(DeviceControl control) const {
+        return items[static_cast<std::size_t>(control)];
+    }
+    const std::optional<std::string>& text(DeviceControl control) const {
+        return texts[static_cast<std::size_t>(control)];
+    }
+    // The error that ended the reading, before the gate or behind it ("" when none did).
+    const std::string& firstError() const { return error.empty() ? customError : error; }
+};
+
+// Reads the device parameter reply: the coefficient sections "FMW:" and "FMU:", the device
+// parameters "HART?:", the value formats "DFO?:", then behind the custom meter gate the parse
+// format "ZDY?:", the operation mode "MD:" and the read commands "CAMD?1:" and "CAMD?2:" (? is any
+// character). Each section is searched from the start of the reply on its own; an absent section,
+// or one cut short by the end of the reply, is skipped. A reply without "QQ" gives nothing at all.
+// A character that is not a number where one is read ends the reading there.
+DeviceParameters decodeDeviceParameters(std::string_view reply);
+
+// The steps that show `parameters` in the window, in the order the module's parse does them: the
+// settings in DeviceControl order with the gate before the first custom setting, and an error
+// last. An error before the gate ends the steps before it.
+std::vector<ReplyStep> replySteps(const DeviceParameters& parameters);
+
+// The steps of the device parameter reply: replySteps(decodeDeviceParameters(reply)). A reply
+// without "QQ" gives no steps at all; an Error step ends them: what came before it stands, nothing
+// after it runs.
 std::vector<ReplyStep> readDeviceReply(std::string_view reply);
 
 // The first position where `pattern` stands wholly inside `text`, '?' matching any character.

@@ -113,7 +113,8 @@ void ModbusTab::ComboBox30Change(int index) {
 }
 
 void ModbusTab::parseDeviceReply(const Reply& reply) {
-    for (const ReplyStep& step : modbusmap::readDeviceReply(reply.text)) {
+    const modbusmap::DeviceParameters parameters = modbusmap::decodeDeviceParameters(reply.text);
+    for (const ReplyStep& step : modbusmap::replySteps(parameters)) {
         switch (step.kind) {
             case ReplyStep::Kind::CustomGate:
                 if (deviceSlot_->meterType() != kCustomMeter) {

@@ -154,39 +154,24 @@ bool valuesDiffer(double hart, double modbus, const SlotValues& slot, Variable v
 
 std::optional<SlotValues> readSlotValues(std::string_view reply, std::string& error) {
     using modbusmap::DeviceControl;
-    using modbusmap::ReplyStep;
+    // The formats and the coefficients stand before the custom meter gate; an error behind it is
+    // none of the trend's business.
+    const modbusmap::DeviceParameters parameters = modbusmap::decodeDeviceParameters(reply);
+    if (!parameters.error.empty()) {
+        error = "the slot's parameters cannot be read: " + parameters.error;
+        return std::nullopt;
+    }
+    const auto nth = [](DeviceControl first, std::size_t k) {
+        return static_cast<DeviceControl>(static_cast<std::size_t>(first) + k);
+    };
     std::array<std::optional<int>, kVariableCount> formats;
-    std::optional<int> mode;
+    for (std::size_t v = 0; v < formats.size(); ++v) {
+        formats[v] = parameters.item(nth(DeviceControl::LoopCurrentFormat, v));
+    }
+    const std::optional<int>& mode = parameters.item(DeviceControl::Variable1Mode);
     std::array<std::optional<std::string>, 4> coefficients;
-    for (const ReplyStep& step : modbusmap::readDeviceReply(reply)) {
-        if (step.kind == ReplyStep::Kind::Error) {
-            error = "the slot's parameters cannot be read: " + step.text;
-            return std::nullopt;
-        }
-        if (step.kind == ReplyStep::Kind::CustomGate) break;
-        switch (step.control) {
-            case DeviceControl::LoopCurrentFormat:
-            case DeviceControl::Variable1Format:
-            case DeviceControl::Variable2Format:
-            case DeviceControl::Variable3Format:
-            case DeviceControl::Variable4Format:
-                formats[static_cast<std::size_t>(step.control) -
-                        static_cast<std::size_t>(DeviceControl::LoopCurrentFormat)] = step.index;
-                break;
-            case DeviceControl::Variable1Mode:
-                mode = step.index;
-                break;
-            case DeviceControl::Variable1Coefficient:
-            case DeviceControl::Variable2Coefficient:
-            case DeviceControl::Variable3Coefficient:
-            case DeviceControl::Variable4Coefficient:
-                coefficients[static_cast<std::size_t>(step.control) -
-                             static_cast<std::size_t>(DeviceControl::Variable1Coefficient)] =
-                    step.text;
-                break;
-            default:
-                break;
-        }
+    for (std::size_t k = 0; k < coefficients.size(); ++k) {
+        coefficients[k] = parameters.text(nth(DeviceControl::Variable1Coefficient, k));
     }
     SlotValues slot;
     for (std::size_t v = 0; v < formats.size(); ++v) {

@@ -180,6 +180,50 @@ TEST(ModbusMapReply, SkipsASectionThatTheReplyCutsShort) {
     }
 }
 
+TEST(ModbusMapReply, DecodesOneValueWithTheErrorOnItsSideOfTheGate) {
+    using C = DeviceControl;
+    const DeviceParameters factory = decodeDeviceParameters(kFactoryReply);
+    EXPECT_TRUE(factory.isDeviceReply);
+    EXPECT_EQ(factory.item(C::SlotEnable), 1);
+    EXPECT_EQ(factory.item(C::PreambleLength), 1);
+    EXPECT_EQ(factory.text(C::BufferClearTime), "060");
+    EXPECT_EQ(factory.text(C::Variable1Coefficient), "0.001");
+    EXPECT_EQ(factory.item(C::AddressBits), 5);
+    EXPECT_EQ(factory.text(C::Variable4StartAddress), "00");
+    EXPECT_EQ(factory.item(C::OperationMode), 0);
+    EXPECT_EQ(factory.text(C::ReadCommand2Bytes), "");
+    EXPECT_FALSE(factory.item(C::BufferClearTime));  // a text, not a list item
+    EXPECT_EQ(factory.firstError(), "");
+
+    struct Case {
+        const char* what;
+        std::string_view reply;
+        std::string error;
+        std::string customError;
+        std::optional<int> mode;       // Variable1Mode, read first
+        std::optional<int> enable;     // SlotEnable, before the gate
+        std::optional<int> operation;  // OperationMode, behind it
+    };
+    const Case cases[] = {
+        {"no \"QQ\": nothing is read", "FMW:2,0.002;HART0:1,1,05,5,060;MD:1", "", "", std::nullopt,
+         std::nullopt, std::nullopt},
+        {"an error before the gate ends the reading", "QQ FMW:2,0.002;HART0:x,1,05,5,060;MD:1",
+         "'x' is not a valid integer value", "", 2, std::nullopt, std::nullopt},
+        {"an error behind the gate keeps what stands before it",
+         "QQ FMW:2,0.002;HART0:1,1,05,5,060;MD:1;CAMD01:e<00,", "",
+         "'e' is not a valid integer value", 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const DeviceParameters p = decodeDeviceParameters(c.reply);
+        EXPECT_EQ(p.error, c.error) << c.what;
+        EXPECT_EQ(p.customError, c.customError) << c.what;
+        EXPECT_EQ(p.firstError(), c.error.empty() ? c.customError : c.error) << c.what;
+        EXPECT_EQ(p.item(C::Variable1Mode), c.mode) << c.what;
+        EXPECT_EQ(p.item(C::SlotEnable), c.enable) << c.what;
+        EXPECT_EQ(p.item(C::OperationMode), c.operation) << c.what;
+    }
+}
+
 TEST(ModbusMapReply, FindsPatternsWithWildcards) {
     struct Case {
         std::string_view text;
