@@ -9,6 +9,8 @@ packages+=(libqcustomplot-dev)
 # The sanitizer build and the fuzz targets: clang 14, its sanitizer and libFuzzer runtimes
 # (Debian ships them apart from the compiler), and llvm-symbolizer for readable reports.
 packages+=(clang libclang-rt-14-dev llvm clang-format)
+# lld: the linker CMake picks when it is there, several times faster on the test programs.
+packages+=(lld)
 # scripts/screenshots.sh: xwd, ImageMagick and xdotool on the virtual display.
 packages+=(x11-apps imagemagick xdotool)
 missing=()

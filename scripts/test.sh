@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Every C++ source as the project's .clang-format lays it out (scripts/check_format.sh --fix).
 scripts/check_format.sh
-KT730_CMAKE_ARGS="-DKT730_WERROR=ON" scripts/build.sh
+# Line tables are all the debug information a failure's backtrace needs; the package is stripped.
+# The tests' headers are precompiled, the window's are not, so a missing include shows here.
+KT730_CMAKE_ARGS="-DKT730_WERROR=ON -DKT730_DEBUG_INFO=lines -DKT730_PCH=unit;tests" scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 # Each benchmark once, briefly: it must run; its figures never fail the build.
