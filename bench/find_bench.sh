@@ -2,9 +2,13 @@
 # The finding jobs against the simulator: a full line-settings sweep (a silent module: every try
 # waits its whole time-out) and a 0-15 HART scan with instruments at 0, 5 and 12, each next to
 # the floor of its tries (the sum of each try's necessary wait, as the tool computes it).
-#   bench/find_bench.sh [BUILD_DIR]
+#   bench/find_bench.sh [--short] [BUILD_DIR]
+# --short (CI) only shows that both commands run: the sweep finds a module that answers at the
+# first setting tried, and the HART scan asks addresses 0 to 5; their times are printed alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+short=0
+if [ "${1:-}" = --short ]; then short=1; shift; fi
 build=${1:-build}
 tmp=$(mktemp -d)
 pid=
@@ -18,6 +22,21 @@ sim() {
   device=$(head -n 1 "$tmp/sim.out")
 }
 seconds() { python3 -c "import time; print(time.monotonic())"; }
+
+if ((short)); then
+  sim
+  start=$(seconds)
+  env -u DISPLAY "$build/kt730-config" scan --port "$device" >/dev/null 2>"$tmp/scan.err"
+  end=$(seconds)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  python3 -c "print(f'line-settings sweep, found at the first try: took {$end-$start:.2f} s')"
+  sim --instruments 0,5,12
+  start=$(seconds)
+  env -u DISPLAY "$build/kt730-config" hart-scan --port "$device" --to 5 >/dev/null 2>&1
+  end=$(seconds)
+  python3 -c "print(f'HART scan 0-5, 2 instruments: took {$end-$start:.2f} s')"
+  exit 0
+fi
 
 sim --silent
 start=$(seconds)

@@ -32,8 +32,13 @@ echo "== session log ($log_entries entries of 2048 bytes)"
 "$build/bench/link_bench" log "$log_entries" 2>/dev/null
 echo "== module client, $client_rounds exchanges of each kind against the simulator"
 "$build/bench/client_bench" "$client_rounds"
-echo "== finding: a full line-settings sweep and a 0-15 HART scan against the simulator"
-bench/find_bench.sh "$build"
+if ((short)); then
+  echo "== finding: a sweep that finds the module at once and a 0-5 HART scan against the simulator"
+  bench/find_bench.sh --short "$build"
+else
+  echo "== finding: a full line-settings sweep and a 0-15 HART scan against the simulator"
+  bench/find_bench.sh "$build"
+fi
 echo "== trend plot: $plot_hours h of 10 series held at 1 s, one more round appended and drawn"
 "$build/bench/plot_bench" --library qcustomplot --hours "$plot_hours" --draws "$plot_draws" 2>/dev/null
 echo "== trend polling the simulator, $trend_hours h held: the window's 10 ms ticker ($trend_seconds s each)"
