@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "config/config_replies.h"
+#include "link/command_language.h"
+#include "modbusmap/device_commands.h"
+#include "monitor/monitor_commands.h"
+#include "output/output_commands.h"
+#include "system/system_commands.h"
 
 namespace kt730::config {
 
@@ -20,23 +25,26 @@ struct Section {
 
 std::vector<Section> sections() {
     std::vector<Section> s;
-    s.push_back({"QQQ#QV#", "QV:", "Reading the identification", readIdentification});
-    s.push_back({"QQQ#QX#", "QX", "Reading the system parameters", readSystemSettings});
+    s.push_back({queryText(kConnectionQueryKeyword), "QV:", "Reading the identification",
+                 readIdentification});
+    s.push_back({queryText(kSystemQueryKeyword), "QX", "Reading the system parameters",
+                 readSystemSettings});
     for (int slot = 0; slot < kDeviceSlots; ++slot) {
         const std::string n = std::to_string(slot);
-        s.push_back({"QQQ#QQ" + n + "#", "QQ" + n + ":", "Reading device slot " + n,
+        s.push_back({modbusmap::deviceQuery(slot), "QQ" + n + ":", "Reading device slot " + n,
                      [slot](std::string_view reply, Configuration& c) {
                          return readDeviceSlot(slot, reply, c);
                      }});
     }
     for (int row = 1; row <= kMonitorRows; ++row) {
         const std::string r = std::to_string(row);
-        s.push_back({"QQQ#RCAD0" + r + "#", "RCAD" + r + ":", "Reading command string " + r,
+        s.push_back({monitor::queryCommand(row), "RCAD" + r + ":", "Reading command string " + r,
                      [row](std::string_view reply, Configuration& c) {
                          return readCommandString(row, reply, c);
                      }});
     }
-    s.push_back({"QQQ#QX2#", "QX2", "Reading the current outputs", readOutputs});
+    s.push_back({queryText(output::kCalibrationQueryKeyword), "QX2", "Reading the current outputs",
+                 readOutputs});
     return s;
 }
 

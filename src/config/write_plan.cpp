@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdio>
 
+#include "link/command_language.h"
 #include "modbusmap/device_commands.h"
 #include "monitor/monitor_commands.h"
 #include "output/output_commands.h"
+#include "system/system_commands.h"
 
 namespace kt730::config {
 
@@ -131,29 +133,37 @@ std::vector<PlannedCommand> planWrite(const Configuration& current, const Config
     const SystemSettings& want = target.system;
     const Section system{SectionKind::System, 0};
     p.add(now.rs485a.responseTimeCode != want.rs485a.responseTimeCode, system,
-          "QQS#XY1:" + digits(want.rs485a.responseTimeCode, 1) + "#", "RS485 A response time");
+          setCommandText(kDelayAKeyword, digits(want.rs485a.responseTimeCode, 1)),
+          "RS485 A response time");
     p.add(now.rs485b.responseTimeCode != want.rs485b.responseTimeCode, system,
-          "QQS#XY2:" + digits(want.rs485b.responseTimeCode, 1) + "#", "RS485 B response time");
+          setCommandText(kDelayBKeyword, digits(want.rs485b.responseTimeCode, 1)),
+          "RS485 B response time");
     p.add(now.rs485a.baseAddress != want.rs485a.baseAddress, system,
-          "QQS#AADR:" + digits(want.rs485a.baseAddress, 5) + "#", "RS485 A base address");
+          setCommandText(kBaseAKeyword, digits(want.rs485a.baseAddress, 5)),
+          "RS485 A base address");
     p.add(now.rs485b.baseAddress != want.rs485b.baseAddress, system,
-          "QQS#BADR:" + digits(want.rs485b.baseAddress, 5) + "#", "RS485 B base address");
+          setCommandText(kBaseBKeyword, digits(want.rs485b.baseAddress, 5)),
+          "RS485 B base address");
     p.add(now.pollingInterval != want.pollingInterval, system,
-          "QQS#JTM:" + digits(want.pollingInterval, 3) + "#", "meter polling interval");
+          setCommandText(kPollIntervalKeyword, digits(want.pollingInterval, 3)),
+          "meter polling interval");
     p.add(now.operatingMode != want.operatingMode, system,
-          "QQS#MD:" + digits(want.operatingMode, 1) + "#", "operating mode");
+          setCommandText(kModeKeyword, digits(want.operatingMode, 1)), "operating mode");
 
     const Section line{SectionKind::Line, 0};
     p.add(now.slaveAddress != want.slaveAddress, line,
-          "QQS#ADR:" + digits(want.slaveAddress, 3) + "#", "Modbus slave address");
+          setCommandText(kSlaveAddressKeyword, digits(want.slaveAddress, 3)),
+          "Modbus slave address");
     const auto lineDiffers = [](const SerialLine& a, const SerialLine& b) {
         return a.baudCode != b.baudCode || a.parityCode != b.parityCode;
     };
     p.add(lineDiffers(now.rs485b, want.rs485b), line,
-          "QQS#BA2:" + digits(want.rs485b.baudCode, 1) + digits(want.rs485b.parityCode, 1) + "#",
+          setCommandText(kBaudBKeyword,
+                         digits(want.rs485b.baudCode, 1) + digits(want.rs485b.parityCode, 1)),
           "RS485 B baud rate and parity", 1);
     p.add(lineDiffers(now.rs485a, want.rs485a), line,
-          "QQS#BA1:" + digits(want.rs485a.baudCode, 1) + digits(want.rs485a.parityCode, 1) + "#",
+          setCommandText(kBaudAKeyword,
+                         digits(want.rs485a.baudCode, 1) + digits(want.rs485a.parityCode, 1)),
           "RS485 A baud rate and parity", 0);
     return p.take();
 }

@@ -2,7 +2,9 @@
 
 #include "hart/hart_frame.h"
 #include "hart/hart_reply.h"
+#include "link/command_language.h"
 #include "link/reply_shape.h"
+#include "system/system_commands.h"
 #include "system/system_reply.h"
 
 namespace kt730::find {
@@ -123,7 +125,7 @@ void HartScanJob::start(ModuleClient& client, ProgressHandler progress, EndHandl
     ended_ = std::move(ended);
     entries_.clear();
     if (progress_) progress_({0, to_ - from_ + 2, "Checking the module's operating mode"});
-    client.submit(ModuleRequest::text("QQQ#QX#", RequestKind::TextQuery, "QX"),
+    client.submit(ModuleRequest::text(queryText(kSystemQueryKeyword), RequestKind::TextQuery, "QX"),
                   [this](const ExchangeResult& result) {
                       if (result.outcome == ExchangeOutcome::Cancelled) {
                           ended_(JobEnd::Cancelled, "cancelled before the scan");

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "link/command_language.h"
 #include "link/reply_shape.h"
+#include "system/system_commands.h"
 #include "system/system_reply.h"
 
 namespace kt730::find {
 
 namespace {
 
-constexpr std::string_view kConnectionCheck = "QQQ#QV#";
 constexpr std::string_view kAliveMarker = "QV:";
 constexpr Millis kLongestResponse{500};
 constexpr std::size_t kExchangeCharacters = 7 + 24;  // the request and a reply with some margin
@@ -100,8 +101,8 @@ void LineScanJob::tryAt(std::size_t index) {
         ended_(JobEnd::Failed, "cannot open the port at " + lineText(settings) + ": " + error);
         return;
     }
-    ModuleRequest request =
-        ModuleRequest::text(kConnectionCheck, RequestKind::TextQuery, kAliveMarker);
+    ModuleRequest request = ModuleRequest::text(queryText(kConnectionQueryKeyword),
+                                                RequestKind::TextQuery, kAliveMarker);
     request.timeout = tryTimeout(settings.baudRate);
     request.retries = 0;
     client->submit(request, [this, index](const ExchangeResult& result) {

@@ -28,6 +28,15 @@ inline std::string queryText(std::string_view keyword) {
     return text;
 }
 
+// "QQS#" keyword parameters "#": a set with its parameters as text ("QQS#JTM:010#").
+inline std::string setCommandText(std::string_view keyword, std::string_view parameters) {
+    std::string text(kSetHead);
+    text += keyword;
+    text += parameters;
+    text += kCommandEnd;
+    return text;
+}
+
 // Keywords that more than one tab sends.
 inline constexpr std::string_view kModeKeyword = "MD:";  // the module operation mode
 

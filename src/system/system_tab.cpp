@@ -17,6 +17,7 @@
 #include "link/qt_text.h"
 #include "link/reply_fields.h"
 #include "link/user_error.h"
+#include "system/system_commands.h"
 #include "system/system_reply.h"
 #include "tabkit/fields.h"
 #include "tabkit/set_commands.h"
@@ -26,19 +27,7 @@ namespace kt730 {
 
 namespace {
 
-// Queries of this tab.
-constexpr std::string_view kConnectionQueryKeyword = "QV";
-constexpr std::string_view kSystemQueryKeyword = "QX";
-
-// Set commands: the keyword part after "QQS#" and before the parameters.
-constexpr std::string_view kBaudAKeyword = "BA1:";
-constexpr std::string_view kBaudBKeyword = "BA2:";
-constexpr std::string_view kSlaveAddressKeyword = "ADR:";
-constexpr std::string_view kDelayAKeyword = "XY1:";
-constexpr std::string_view kDelayBKeyword = "XY2:";
-constexpr std::string_view kPollIntervalKeyword = "JTM:";
-constexpr std::string_view kBaseAKeyword = "AADR:";
-constexpr std::string_view kBaseBKeyword = "BADR:";
+// Set commands of this tab alone (the others are in system_commands.h).
 constexpr std::string_view kResetKeyword = "RESET";
 constexpr std::string_view kHiddenKeyword = "YB:1";
 

@@ -8,8 +8,11 @@
 #include "diag/modbus_request.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_reply.h"
+#include "link/command_language.h"
 #include "link/reply_shape.h"
 #include "link/user_error.h"
+#include "modbusmap/device_commands.h"
+#include "system/system_commands.h"
 #include "system/system_reply.h"
 
 namespace kt730::trend {
@@ -163,7 +166,7 @@ void TrendJob::submit(ModuleRequest request, std::function<void(const ExchangeRe
 
 void TrendJob::readSlaveAddress() {
     if (progress_) progress_({0, 4, "Reading the module's Modbus slave address"});
-    submit(ModuleRequest::text("QQQ#QX#", RequestKind::TextQuery, "QX"),
+    submit(ModuleRequest::text(queryText(kSystemQueryKeyword), RequestKind::TextQuery, "QX"),
            [this](const ExchangeResult& result) {
                if (endedBy(result, "reading the slave address")) return;
                const SystemParameters p = decodeSystemReply(result.text());
@@ -187,7 +190,8 @@ void TrendJob::readSlaveAddress() {
 void TrendJob::readSlot() {
     const std::string n = std::to_string(settings_.slot);
     if (progress_) progress_({1, 4, "Reading device slot " + n + "'s value formats"});
-    submit(ModuleRequest::text("QQQ#QQ" + n + "#", RequestKind::TextQuery, "QQ" + n + ":"),
+    submit(ModuleRequest::text(modbusmap::deviceQuery(settings_.slot), RequestKind::TextQuery,
+                               "QQ" + n + ":"),
            [this, n](const ExchangeResult& result) {
                if (endedBy(result, "reading device slot " + n)) return;
                if (!result.ok()) {
