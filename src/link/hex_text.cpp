@@ -26,4 +26,10 @@ std::string hexPairs(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string barText(std::span<const std::uint8_t> bytes) {
+    std::string text(bytes.size(), '.');
+    for (std::size_t k = 0; k < bytes.size(); ++k) text[k] = barChar(bytes[k]);
+    return text;
+}
+
 }  // namespace kt730

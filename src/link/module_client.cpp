@@ -14,11 +14,7 @@ namespace {
 constexpr std::size_t kGatherLimit = 4096;
 
 std::string quoted(std::span<const std::uint8_t> bytes) {
-    std::string text = hexPairs(bytes) + " |";
-    for (const std::uint8_t b : bytes) {
-        text += (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
-    }
-    return text + "|";
+    return hexPairs(bytes) + " |" + barText(bytes) + "|";
 }
 
 }  // namespace

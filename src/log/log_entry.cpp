@@ -16,10 +16,6 @@ constexpr int kTmBaseYear = 1900;
 // Room for a date and time stamp with any int fields, so nothing is ever cut.
 constexpr std::size_t kStampBufferSize = 96;
 
-char barChar(std::uint8_t b) {
-    return (b >= kFirstPrintable && b <= kLastPrintable) ? static_cast<char>(b) : '.';
-}
-
 std::string_view mark(EntryKind kind) {
     switch (kind) {
         case EntryKind::Sent:
@@ -76,12 +72,6 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 }  // namespace
-
-std::string barText(std::span<const std::uint8_t> bytes) {
-    std::string text(bytes.size(), '.');
-    for (std::size_t k = 0; k < bytes.size(); ++k) text[k] = barChar(bytes[k]);
-    return text;
-}
 
 LocalTime localTimeNow() {
     const auto now = std::chrono::system_clock::now();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/hex_text.h"
 #include "link/serial_port.h"
 
 namespace kt730::sessionlog {
@@ -53,8 +54,7 @@ LogEntry eventEntry(const LocalTime& time, std::string_view text);
 // line break or other control character is written as an escape ("\n", "\x07", "\\" for a
 // backslash), so every entry stays one line.
 std::string entryText(const LogEntry& entry);
-// Bytes as a line shows them between its bars: 0x20..0x7E as themselves, all others as ".".
-std::string barText(std::span<const std::uint8_t> bytes);
+// The bytes between a line's bars are barText's (link/hex_text.h).
 
 // entryText(entry).size(), found without making the text for the bytes entries.
 std::size_t entryTextSize(const LogEntry& entry);

@@ -31,5 +31,11 @@ TEST(HexPairs, EachPairIsFollowedByOneBlank) {
     EXPECT_EQ(hexPairs({}), "");
 }
 
+TEST(BarText, PrintableAsciiStandsOtherBytesAreDots) {
+    constexpr std::array<std::uint8_t, 8> kMixed = {0x1F, 0x20, 'Q', 0x7E, 0x7F, 0x80, 0xFF, 0x00};
+    EXPECT_EQ(barText(kMixed), ". Q~....");
+    EXPECT_EQ(barText({}), "");
+}
+
 }  // namespace
 }  // namespace kt730
