@@ -53,7 +53,8 @@ JobRunner::JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pag
 }
 
 JobRunner::~JobRunner() {
-    // The window is going: nothing more is sent, and the engine's gate opens again.
+    // The window is going: nothing more is sent, and the engine's gate opens again. The engine and
+    // the gate must still stand: ~Form1 deletes the runner before its members go.
     engine_.setLineGate({});
     client_.reset();
     job_.reset();
