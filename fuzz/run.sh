@@ -13,11 +13,12 @@ dir=${KT730_SANITIZE_DIR:-build-asan}
 
 # The longest input each target is given: typed texts are short, a reply block is up to 2048
 # bytes (the receive path's pieces reach it), a request to the simulator up to 4096, a
-# configuration file about 7 kB with room for long texts and deep nesting.
+# configuration file past the reader's size limit (1 MiB; a real file is about 7 kB), so that the
+# large seed grows over it and the nested one (100 kB, 50,000 levels) is read whole.
 declare -A max_len=(
   [fuzz_hex_input]=256 [fuzz_int_text]=128 [fuzz_number_text]=64 [fuzz_ieee754_input]=256
   [fuzz_sim_module]=4096 [fuzz_receive_path]=4096 [fuzz_module_client]=4096
-  [fuzz_config_file]=65536
+  [fuzz_config_file]=1048600
 )
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_hex_input fuzz_int_text fuzz_number_text fuzz_ieee754_input

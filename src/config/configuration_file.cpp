@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "config/bounded_json.h"
 #include "config/configuration_schema.h"
 
 namespace kt730::config {
@@ -15,9 +16,8 @@ using schema::Json;
 using schema::Leaf;
 using schema::Step;
 
-constexpr std::size_t kParseMessageLimit = 160;
-// Where a key is named twice deep inside what the layout does not hold, its path is cut.
-constexpr std::size_t kPathLimit = 120;
+// A file full of unknown or twice-named keys is told with this many, and how many more.
+constexpr std::size_t kListedLimit = 20;
 
 Json write(const Configuration& configuration, std::vector<std::string>& errors) {
     Json root = Json::object();
@@ -39,82 +39,6 @@ Json write(const Configuration& configuration, std::vector<std::string>& errors)
     }
     return root;
 }
-
-// The parser's own words, without its prefix, in plain ASCII and of bounded length: the bytes it
-// quotes from the text may be anything.
-std::string parserMessage(const Json::exception& e) {
-    std::string text = e.what();
-    if (const auto end = text.find("] ");
-        text.starts_with("[json.exception.") && end != std::string::npos) {
-        text.erase(0, end + 2);
-    }
-    if (text.starts_with("parse error ")) text.erase(0, 12);
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-    }
-    if (text.size() > kParseMessageLimit) text = text.substr(0, kParseMessageLimit) + "...";
-    return text;
-}
-
-// Finds keys named twice in one object while the text is parsed: the parser keeps only the last,
-// and a file that says two things about one value is refused rather than read either way.
-class DuplicateKeys {
-  public:
-    std::vector<std::string> errors;
-
-    bool operator()(int /*depth*/, nlohmann::detail::parse_event_t event, Json& parsed) {
-        using Event = nlohmann::detail::parse_event_t;
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                enterValue();
-                frames_.push_back({event == Event::array_start, -1, {}, {}});
-                break;
-            case Event::object_end:
-            case Event::array_end:
-                if (!frames_.empty()) frames_.pop_back();
-                break;
-            case Event::key: {
-                if (frames_.empty() || !parsed.is_string()) break;
-                Frame& frame = frames_.back();
-                const auto& key = parsed.get_ref<const std::string&>();
-                frame.key = key;
-                if (!frame.keys.insert(key).second) {
-                    std::string at = path();
-                    if (at.size() > kPathLimit) at = at.substr(0, kPathLimit) + "...";
-                    errors.push_back(at + ": named twice in one object; a key appears once");
-                }
-                break;
-            }
-            case Event::value:
-                enterValue();
-                break;
-        }
-        return true;
-    }
-
-  private:
-    struct Frame {
-        bool array = false;
-        int index = -1;
-        std::string key;
-        std::set<std::string> keys;
-    };
-
-    void enterValue() {
-        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-    }
-
-    std::string path() const {
-        std::vector<Step> steps;
-        for (const Frame& frame : frames_) {
-            steps.push_back(frame.array ? Step{"", frame.index, 0} : Step{frame.key, -1, 0});
-        }
-        return schema::pathText(steps);
-    }
-
-    std::vector<Frame> frames_;
-};
 
 // The keys each object of the file may hold, by the object's path ("" for the top).
 const std::map<std::string, std::set<std::string>>& knownKeys() {
@@ -237,6 +161,14 @@ void readLeaves(const Json& root, Configuration& configuration, std::vector<std:
     }
 }
 
+// Keeps the first kListedLimit messages and says how many more there were.
+void limitList(std::vector<std::string>& list, const std::string& what) {
+    if (list.size() <= kListedLimit + 1) return;
+    const std::size_t more = list.size() - kListedLimit;
+    list.resize(kListedLimit);
+    list.push_back("and " + std::to_string(more) + " more " + what);
+}
+
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -260,29 +192,47 @@ std::vector<std::string> configurationErrors(const Configuration& configuration)
     return errors;
 }
 
+std::string fileTooLargeMessage() {
+    return "the file is larger than " + std::to_string(kFileSizeLimit / 1024) +
+           " KiB, far more than a configuration file holds; it is not read";
+}
+
 FileReading fromJson(std::string_view text) {
     FileReading reading;
     if (blank(text)) {
         reading.errors.push_back("the file is empty");
         return reading;
     }
-    DuplicateKeys duplicates;
-    Json root;
-    try {
-        root = Json::parse(text.begin(), text.end(), std::ref(duplicates));
-    } catch (const Json::exception& e) {
-        reading.errors.push_back("the file is not JSON: " + parserMessage(e));
+    if (text.size() > kFileSizeLimit) {
+        reading.errors.push_back(fileTooLargeMessage());
         return reading;
     }
+    JsonReading json = readBoundedJson(text, kNestingLimit);
+    if (json.tooDeep) {
+        reading.errors.push_back("the file nests objects and arrays more than " +
+                                 std::to_string(kNestingLimit) +
+                                 " levels deep, far more than a configuration file does; it is "
+                                 "not read");
+        return reading;
+    }
+    if (!json.error.empty()) {
+        reading.errors.push_back("the file is not JSON: " + json.error);
+        return reading;
+    }
+    const Json& root = json.root;
     if (!root.is_object()) {
         reading.errors.push_back("the file holds " + schema::shown(root) + ", not an object");
         return reading;
     }
     if (!readHeader(root, reading.errors)) return reading;
-    reading.errors = std::move(duplicates.errors);
+    for (const std::string& at : json.duplicates) {
+        reading.errors.push_back(at + ": named twice in one object; a key appears once");
+    }
+    limitList(reading.errors, "keys named twice");
     Configuration configuration;
     readLeaves(root, configuration, reading.errors);
     warnUnknownKeys(root, "", reading.warnings);
+    limitList(reading.warnings, "unknown keys are ignored");
     if (reading.errors.empty()) reading.configuration = std::move(configuration);
     return reading;
 }

@@ -4,6 +4,7 @@
 // header first), so that two files compare line by line and jq reads them.
 // docs/configuration-file.md describes every key.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ std::string toJson(const Configuration& configuration);
 // message per value; empty when every value is one the module can hold.
 std::vector<std::string> configurationErrors(const Configuration& configuration);
 
+// What a configuration file may be, the same in the window and on the command line: a file larger
+// than kFileSizeLimit bytes, or with objects and arrays nested deeper than kNestingLimit, is
+// refused before it is read further (a file this tool writes is about 30 KiB and nests 5 deep).
+inline constexpr std::size_t kFileSizeLimit = 1024 * 1024;
+inline constexpr int kNestingLimit = 32;
+
+// "the file is larger than 1024 KiB, ...": for a reader that stops at kFileSizeLimit + 1 bytes.
+std::string fileTooLargeMessage();
+
 struct FileReading {
     std::optional<Configuration> configuration;  // only when `errors` is empty
     std::vector<std::string> errors;             // "devices[3].hart.preambles: 12 is not in 4..9"
@@ -29,7 +39,8 @@ struct FileReading {
 };
 
 // Reads a file that toJson wrote, or one written by hand to the same rules. Every error found is
-// reported, each naming its key path and what is allowed there.
+// reported, each naming its key path and what is allowed there (of many keys named twice or
+// unknown, the first 20 and how many more). Takes time in proportion to the text's length.
 FileReading fromJson(std::string_view text);
 
 }  // namespace kt730::config

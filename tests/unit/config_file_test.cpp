@@ -521,3 +521,86 @@ TEST(ConfigFile, AHeaderTextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
 
 }  // namespace
 }  // namespace kt730::config
+
+namespace kt730::config {
+namespace {
+
+const std::string kTooDeep =
+    "the file nests objects and arrays more than 32 levels deep, far more than a configuration "
+    "file does; it is not read";
+const std::string kTooLarge =
+    "the file is larger than 1024 KiB, far more than a configuration file holds; it is not read";
+
+std::string nested(int levels, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+}
+
+// The valid file followed by `blanks` blanks: JSON allows them, so only its size is new.
+std::string paddedTo(std::size_t size) {
+    std::string text = toJson(simulatorDefaults());
+    text.append(size - text.size(), ' ');
+    return text;
+}
+
+// A file of 50,000 levels once overflowed the stack; a file of 1 MiB of keys took minutes. Each is
+// refused with its limit named, or read, below its limit; nothing is built beyond the limit.
+TEST(ConfigFile, TheSizeAndNestingLimitsAreRefusedWithTheirMessage) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> errors;  // empty: the file is read
+    };
+    const std::string header = R"({"format": "kt730-module-configuration", "version": 1, "x": )";
+    const Case cases[] = {
+        {"50,000 arrays", nested(50000, "[", "", "]"), {kTooDeep}},
+        {"50,000 objects", nested(50000, "{\"a\": ", "1", "}"), {kTooDeep}},
+        {"nested inside a configuration", header + nested(40, "[", "", "]") + "}", {kTooDeep}},
+        {"cut short inside the nesting", nested(50000, "[", "", ""), {kTooDeep}},
+        {"32 levels", header + nested(31, "[", "", "]") + "}", {}},
+        {"one byte over the size", paddedTo(kFileSizeLimit + 1), {kTooLarge}},
+        {"exactly the size", paddedTo(kFileSizeLimit), {}},
+    };
+    for (const Case& c : cases) {
+        const FileReading reading = fromJson(c.text);
+        if (c.errors.empty()) {
+            // Read: whatever else it says, it is not a limit.
+            for (const std::string& error : reading.errors) {
+                EXPECT_NE(error, kTooDeep) << c.what;
+                EXPECT_NE(error, kTooLarge) << c.what;
+            }
+        } else {
+            EXPECT_EQ(reading.errors, c.errors) << c.what;
+            EXPECT_FALSE(reading.configuration) << c.what;
+        }
+    }
+    EXPECT_TRUE(fromJson(paddedTo(kFileSizeLimit)).configuration);
+}
+
+// A file of thousands of unknown keys or keys named twice is told in a few lines, not thousands.
+TEST(ConfigFile, ManyUnknownOrRepeatedKeysAreToldWithHowManyMore) {
+    std::string text = toJson(simulatorDefaults());
+    text.erase(text.rfind('}'));
+    std::string extra;
+    for (int i = 0; i < 1000; ++i) extra += ",\"note_" + std::to_string(i) + "\": 1";
+    const FileReading unknown = fromJson(text + extra + "}");
+    ASSERT_TRUE(unknown.configuration);
+    ASSERT_EQ(unknown.warnings.size(), 21u);
+    EXPECT_EQ(unknown.warnings.front(), R"(the top level: unknown key "note_0" is ignored)");
+    EXPECT_EQ(unknown.warnings.back(), "and 980 more unknown keys are ignored");
+
+    std::string twice;
+    for (int i = 0; i < 1000; ++i) twice += ",\"comment\": 1";
+    const FileReading repeated = fromJson(text + twice + "}");
+    EXPECT_FALSE(repeated.configuration);
+    ASSERT_EQ(repeated.errors.size(), 21u);
+    EXPECT_EQ(repeated.errors.front(), "comment: named twice in one object; a key appears once");
+    EXPECT_EQ(repeated.errors.back(), "and 979 more keys named twice");
+}
+
+}  // namespace
+}  // namespace kt730::config
