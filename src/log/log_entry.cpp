@@ -50,8 +50,44 @@ void appendBytes(std::string& out, std::span<const std::uint8_t> bytes) {
     *at = '|';
 }
 
+void appendHexEscape(std::string& out, unsigned char u) {
+    out += "\\x";
+    out += kHexDigits[u >> 4];
+    out += kHexDigits[u & 0x0F];
+}
+
+// The length of the well-formed UTF-8 character at the start of `text` (no overlong form, no
+// surrogate, nothing above U+10FFFF, no C1 control), or 0 when its first byte starts none.
+std::size_t utf8CharacterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i) {
+        return i < text.size() && (byte(i) & 0xC0) == 0x80;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        // U+0080..U+009F are control characters, not text.
+        return continuation(1) && !(lead == 0xC2 && byte(1) < 0xA0) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        if (lead == 0xE0 && byte(1) < 0xA0) return 0;   // overlong
+        if (lead == 0xED && byte(1) >= 0xA0) return 0;  // a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        if (lead == 0xF0 && byte(1) < 0x90) return 0;   // overlong
+        if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Text stays text; every byte that is not (a control character, a byte that is no part of a
+// well-formed UTF-8 character) is written as an escape, so the line is one line of valid UTF-8.
 void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (c == '\\') {
             out += "\\\\";
@@ -62,12 +98,20 @@ void appendEscaped(std::string& out, std::string_view text) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (u < kFirstPrintable || u == kLastPrintable + 1) {
-            out += "\\x";
-            out += kHexDigits[u >> 4];
-            out += kHexDigits[u & 0x0F];
+            appendHexEscape(out, u);
+        } else if (u > kLastPrintable) {
+            const std::size_t length = utf8CharacterLength(text.substr(i));
+            if (length == 0) {
+                appendHexEscape(out, u);
+            } else {
+                out += text.substr(i, length);
+                i += length;
+                continue;
+            }
         } else {
-            out += c;  // printable ASCII, and UTF-8 as it is
+            out += c;  // printable ASCII
         }
+        ++i;
     }
 }
 

@@ -51,8 +51,9 @@ LogEntry eventEntry(const LocalTime& time, std::string_view text);
 //   "2024-08-20 14:03:10.123 -- not sent, port closed: 7 bytes: 51 51 51 23 51 56 23 |QQQ#QV#|"
 //   "2024-08-20 14:03:10.123 -- message: Connection Timeout!"
 // Bytes 0x20..0x7E stand as themselves between the bars, all others as ".". In an event's text a
-// line break or other control character is written as an escape ("\n", "\x07", "\\" for a
-// backslash), so every entry stays one line.
+// line break or other control character, and each byte that is not part of a well-formed UTF-8
+// character, is written as an escape ("\n", "\x07", "\xFF", "\\" for a backslash), so every
+// entry stays one line of text.
 std::string entryText(const LogEntry& entry);
 // The bytes between a line's bars are barText's (link/hex_text.h).
 

@@ -112,7 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"zero_byte", std::string("a\0b", 3), "a\\x00b"},
         EventCase{"backslash", "C:\\COM3", "C:\\\\COM3"},
         EventCase{"utf8_kept", "port opened: /dev/ttyUSB0 \u00B7 9600 8E1",
-                  "port opened: /dev/ttyUSB0 \u00B7 9600 8E1"}),
+                  "port opened: /dev/ttyUSB0 \u00B7 9600 8E1"},
+        EventCase{"utf8_of_every_length", "\u00E9 \u20AC \U0001F600", "\u00E9 \u20AC \U0001F600"},
+        // A reply's bytes in a message are not always text: each byte that is no part of a
+        // well-formed UTF-8 character is an escape, so the log file stays valid UTF-8.
+        EventCase{"bytes_not_text", "reply: QV:\xFF\xFE\x80", "reply: QV:\\xFF\\xFE\\x80"},
+        EventCase{"cut_character", "ab\xE2\x82", "ab\\xE2\\x82"},
+        EventCase{"overlong_slash", "\xC0\xAF", "\\xC0\\xAF"},
+        EventCase{"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        EventCase{"above_unicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        EventCase{"c1_control",
+                  "a\xC2\x85"
+                  "b",
+                  "a\\xC2\\x85b"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The pane sizes its column from entryTextSize() without making every line's text.
