@@ -15,6 +15,7 @@
 #include "app/screen_fit.h"
 #include "app/startup_probe.h"
 #include "cli/query_command.h"
+#include "cli/standard_output.h"
 #include "cli/subcommand.h"
 #include "config/config_cli.h"
 #include "find/find_cli.h"
@@ -54,7 +55,9 @@ int runSubcommand(int argc, char* argv[]) {
     QCoreApplication::setApplicationName("kt730-config");
     QCoreApplication::setApplicationVersion(KT730_VERSION);
     for (const kt730::cli::Subcommand& command : kSubcommands) {
-        if (std::strcmp(argv[1], command.name) == 0) return command.run(app.arguments());
+        if (std::strcmp(argv[1], command.name) == 0) {
+            return kt730::cli::runSubcommand(command, app.arguments());
+        }
     }
     QString names;
     for (const kt730::cli::Subcommand& command : kSubcommands) {

@@ -9,6 +9,7 @@
 namespace kt730::cli {
 
 HeadlessLine::HeadlessLine(QString command) : command_(std::move(command)) {
+    port_.setOpenAdvice(OpenAdvice::CommandLine);
     log_.addListener([this](const std::string& line) {
         if (trace_) std::fprintf(stderr, "%s\n", line.c_str());
         if (file_ && file_->isOpen() && !file_->writeLine(line)) {
@@ -42,7 +43,9 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
         recorder_.portOpenFailed(settings, *error);
         return error;
     }
-    recorder_.portOpened(settings, false, false);
+    port_.setDtr(dtr_);
+    port_.setRts(rts_);
+    recorder_.portOpened(settings, dtr_, rts_);
     client_ =
         std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate, timeouts);
     port_.setDisconnectHandler([this](const std::string& reason) {
@@ -67,7 +70,9 @@ std::optional<std::string> HeadlessLine::changeLine(const PortSettings& settings
         recorder_.portOpenFailed(settings, *error);
         return error;
     }
-    recorder_.portOpened(settings, false, false);
+    port_.setDtr(dtr_);
+    port_.setRts(rts_);
+    recorder_.portOpened(settings, dtr_, rts_);
     if (client_) client_->setBaudRate(settings.baudRate);
     return std::nullopt;
 }

@@ -27,6 +27,12 @@ class HeadlessLine {
     std::optional<std::string> logTo(const std::string& path);
     void traceToStderr() { trace_ = true; }
 
+    // The adapter's DTR and RTS lines at each open from now on (both off unless set).
+    void setLineControl(bool dtr, bool rts) {
+        dtr_ = dtr;
+        rts_ = rts;
+    }
+
     // Opens the port and starts the client at its baud rate; the message when it cannot open.
     std::optional<std::string> open(const PortSettings& settings, ClientTimeouts timeouts = {});
     // Closes the port and opens it again at `settings` (after the module's line was changed).
@@ -46,6 +52,8 @@ class HeadlessLine {
     sessionlog::SessionRecorder recorder_{log_};
     std::optional<sessionlog::LogFile> file_;
     bool trace_ = false;
+    bool dtr_ = false;
+    bool rts_ = false;
     PortSettings settings_;
     std::unique_ptr<ModuleClient> client_;
 };

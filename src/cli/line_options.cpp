@@ -16,11 +16,15 @@ LineOptions::LineOptions(QCommandLineParser& parser)
       baud_("baud", "Baud rate of the module's RS485 port (default 9600).", "N", "9600"),
       parity_("parity", "Parity of the module's RS485 port: none, odd or even (default none).",
               "none|odd|even", "none"),
+      dtr_("dtr", kDtrHelp),
+      rts_("rts", kRtsHelp),
       verbose_("verbose", "Show the traffic on stderr as the session log shows it."),
       log_("log", "Append the traffic to FILE as the session log shows it.", "FILE") {
     parser.addOption(port_);
     parser.addOption(baud_);
     parser.addOption(parity_);
+    parser.addOption(dtr_);
+    parser.addOption(rts_);
     parser.addOption(verbose_);
     parser.addOption(log_);
 }
@@ -40,6 +44,7 @@ std::optional<int> LineOptions::open(const QCommandLineParser& parser, HeadlessL
         }
     }
     if (parser.isSet(verbose_)) session.traceToStderr();
+    session.setLineControl(options.dtr, options.rts);
     if (const auto error = session.open(at.value_or(options.settings))) {
         complain(command, *error);
         return kExitError;
@@ -57,6 +62,8 @@ LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
         return result;
     }
     result.settings.name = port.toStdString();
+    result.dtr = parser.isSet(dtr_);
+    result.rts = parser.isSet(rts_);
 
     bool number = false;
     const QString baudText = parser.value(baud_).trimmed();

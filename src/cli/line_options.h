@@ -13,8 +13,9 @@ namespace kt730::cli {
 class HeadlessLine;
 
 // The options that say which line to use, shared by every subcommand that talks to a module:
-// --port NAME, --baud N (default 9600) and --parity none|odd|even (default none), and how its
-// traffic is shown: --verbose (on stderr) and --log FILE (appended, as the session log has it).
+// --port NAME, --baud N (default 9600), --parity none|odd|even (default none), --dtr and --rts (the
+// adapter's lines on, as the window's COM_DTR and COM_RTS boxes switch them), and how its traffic
+// is shown: --verbose (on stderr) and --log FILE (appended, as the session log has it).
 class LineOptions {
   public:
     explicit LineOptions(QCommandLineParser& parser);
@@ -22,6 +23,8 @@ class LineOptions {
     // The settings, or the message that says which option is wrong and what it takes.
     struct Read {
         PortSettings settings;
+        bool dtr = false;
+        bool rts = false;
         std::string error;
     };
     Read read(const QCommandLineParser& parser) const;
@@ -38,9 +41,19 @@ class LineOptions {
     QCommandLineOption port_;
     QCommandLineOption baud_;
     QCommandLineOption parity_;
+    QCommandLineOption dtr_;
+    QCommandLineOption rts_;
     QCommandLineOption verbose_;
     QCommandLineOption log_;
 };
+
+// The options' help texts, for a command that names its ports otherwise (diff's port:PORT).
+inline constexpr const char* kDtrHelp =
+    "Switch the adapter's DTR line on while the port is open (off otherwise), as the window's "
+    "COM_DTR box does: a converter powered from the port needs DTR and RTS.";
+inline constexpr const char* kRtsHelp =
+    "Switch the adapter's RTS line on while the port is open (off otherwise), as the window's "
+    "COM_RTS box does.";
 
 // The baud rates the module's RS485 ports offer.
 inline constexpr std::int32_t kModuleBaudRates[] = {1200,  2400,  4800,  9600,

@@ -8,6 +8,7 @@
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
+#include "cli/standard_output.h"
 #include "link/hex_text.h"
 #include "link/raw_request.h"
 
@@ -23,16 +24,15 @@ constexpr const char* kNoAnswerAdvice =
     "--parity; `kt730-config scan` finds them), and for a HART frame that the module is in "
     "transparent mode";
 
+// A failed write is told by runSubcommand.
 void printReply(const ExchangeResult& result, bool hex) {
     if (hex) {
         std::string pairs = hexPairs(result.reply);
         if (!pairs.empty()) pairs.pop_back();  // no blank after the last pair
-        std::printf("%s\n", pairs.c_str());
+        printOut(pairs + "\n");
     } else {
-        std::fwrite(result.reply.data(), 1, result.reply.size(), stdout);
-        std::fputc('\n', stdout);
+        printOut(std::string(result.text()) + "\n");
     }
-    std::fflush(stdout);
 }
 
 int run(const QStringList& arguments) {

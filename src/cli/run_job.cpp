@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+
+#include "cli/standard_output.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -41,26 +44,37 @@ JobOutcome runJob(const QString& command, Job& job, ModuleClient& client) {
     // A signal handler may only set a flag; the loop looks at it a few times a second.
     QTimer watch;
     watch.setInterval(100);
+    bool cancelling = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (interrupted == 1 && !ended) {
+        if (ended || cancelling) return;
+        if (interrupted == 1) {
             interrupted = 2;
             std::fprintf(stderr, "%skt730-config %s: cancelling after the exchange in flight\n",
                          barShown ? "\n" : "", qPrintable(command));
             barShown = false;
-            client.cancel();
-            job.cancel();
+        } else if (!standardOutputBroken()) {
+            return;
         }
+        // Ctrl+C, or standard output can take no more of what the job prints.
+        cancelling = true;
+        client.cancel();
+        job.cancel();
     });
     watch.start();
+    JobProgress last;
+    const auto drawBar = [&](const JobProgress& p) {
+        const int filled = p.total > 0 ? kBarWidth * std::clamp(p.done, 0, p.total) / p.total : 0;
+        std::fprintf(stderr, "\r[%-*s] %d/%d %-50.50s", kBarWidth,
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(), p.done, p.total,
+                     p.step.c_str());
+        barShown = true;
+    };
     job.start(
         client,
         [&](const JobProgress& p) {
+            last = p;
             if (terminal) {
-                const int filled = p.total > 0 ? kBarWidth * p.done / p.total : 0;
-                std::fprintf(stderr, "\r[%-*s] %d/%d %-50.50s", kBarWidth,
-                             std::string(static_cast<std::size_t>(filled), '#').c_str(), p.done,
-                             p.total, p.step.c_str());
-                barShown = true;
+                drawBar(p);
             } else {
                 std::fprintf(stderr, "%s\n", p.step.c_str());
             }
@@ -72,6 +86,11 @@ JobOutcome runJob(const QString& command, Job& job, ModuleClient& client) {
             loop.quit();
         });
     if (!ended) loop.exec();
+    // A job's progress tells the step it starts, so its last is short of the total: a job that
+    // ended done shows the bar full.
+    if (barShown && outcome.end == JobEnd::Done && last.total > 0) {
+        drawBar({last.total, last.total, "done"});
+    }
     if (barShown) std::fputc('\n', stderr);
     std::signal(SIGINT, previous);
     return outcome;

@@ -8,6 +8,10 @@ namespace kt730::cli {
 inline constexpr int kExitDone = 0;         // done, or nothing differs
 inline constexpr int kExitDifferences = 1;  // done, and differences were found
 inline constexpr int kExitError = 2;        // anything went wrong; stderr says what
+// The reader of standard output closed the pipe before the end (`| head`): the command stopped
+// quietly. The status a shell gives a program ended by SIGPIPE (128 + 13), so a script sees it as
+// it sees other programs' early ends.
+inline constexpr int kExitReaderGone = 141;
 
 // A subcommand of kt730-config: `kt730-config NAME [options]`. It runs under a QCoreApplication,
 // with no display: results on stdout, progress and messages on stderr.

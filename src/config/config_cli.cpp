@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "cli/line_options.h"
@@ -29,7 +28,20 @@ std::optional<Configuration> loadConfigurationFile(const QString& command, const
             command, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
         return std::nullopt;
     }
-    const QByteArray text = file.readAll();
+    // Read up to one byte past the limit, never more: /dev/zero or a huge file is refused after
+    // that much, as the reader would refuse it.
+    QByteArray text;
+    const auto limit = static_cast<qint64>(kFileSizeLimit) + 1;
+    while (text.size() < limit) {
+        const QByteArray piece = file.read(limit - text.size());
+        if (piece.isEmpty()) break;
+        text += piece;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        cli::complain(
+            command, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+        return std::nullopt;
+    }
     const FileReading reading =
         fromJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     const std::string name = standardInput ? "standard input" : path.toStdString();
@@ -53,22 +65,6 @@ std::optional<Configuration> readModule(const QString& command, cli::HeadlessLin
         return std::nullopt;
     }
     return job.configuration();
-}
-
-std::optional<std::string> saveText(const QString& path, const std::string& text) {
-    if (path == QLatin1String("-")) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return std::nullopt;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        return "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
-    }
-    return std::nullopt;
 }
 
 }  // namespace kt730::config

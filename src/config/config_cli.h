@@ -26,8 +26,4 @@ std::optional<Configuration> loadConfigurationFile(const QString& command, const
 // reason is on stderr by then).
 std::optional<Configuration> readModule(const QString& command, cli::HeadlessLine& line);
 
-// Writes `text` to `path` ("-": standard output) whole or not at all: a file is written next to
-// its place and renamed over it. Gives the error.
-std::optional<std::string> saveText(const QString& path, const std::string& text);
-
 }  // namespace kt730::config

@@ -3,6 +3,7 @@
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
+#include "cli/standard_output.h"
 #include "config/config_cli.h"
 #include "config/configuration_diff.h"
 
@@ -23,6 +24,7 @@ std::optional<Configuration> load(const QString& side, const cli::LineOptions::R
         return std::nullopt;
     }
     cli::HeadlessLine session(kName);
+    session.setLineControl(line.dtr, line.rts);
     if (const auto error = session.open(settings)) {
         cli::complain(kName, *error);
         return std::nullopt;
@@ -45,9 +47,9 @@ int run(const QStringList& arguments) {
     const QCommandLineOption all("all",
                                  "Also compare the production data (serial number, "
                                  "inspector), which names a unit rather than configuring it.");
-    parser.addOption(baud);
-    parser.addOption(parity);
-    parser.addOption(all);
+    const QCommandLineOption dtr("dtr", cli::kDtrHelp);
+    const QCommandLineOption rts("rts", cli::kRtsHelp);
+    for (const auto* option : {&baud, &parity, &dtr, &rts, &all}) parser.addOption(*option);
     parser.addPositionalArgument("diff", "This command.", "diff");
     parser.addPositionalArgument("A", "A configuration file (- for standard input) or port:PORT.");
     parser.addPositionalArgument("B", "The other, likewise.");
@@ -63,6 +65,8 @@ int run(const QStringList& arguments) {
     QStringList lineArguments{
         arguments.first(),   "--port", "-", "--baud", parser.value(baud), "--parity",
         parser.value(parity)};
+    if (parser.isSet(dtr)) lineArguments << "--dtr";
+    if (parser.isSet(rts)) lineArguments << "--rts";
     lineParser.parse(lineArguments);
     const cli::LineOptions::Read line = lineOptions.read(lineParser);
     if (!line.error.empty()) {
@@ -76,8 +80,9 @@ int run(const QStringList& arguments) {
     DiffScope scope;
     scope.production = parser.isSet(all);
     const std::vector<Difference> found = differences(*a, *b, scope);
-    for (const Difference& d : found) std::printf("%s\n", differenceLine(d).c_str());
-    std::fflush(stdout);
+    for (const Difference& d : found) {
+        if (!cli::printOut(differenceLine(d) + "\n")) break;
+    }
     return found.empty() ? cli::kExitDone : cli::kExitDifferences;
 }
 

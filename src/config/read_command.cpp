@@ -2,6 +2,7 @@
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
+#include "cli/standard_output.h"
 #include "config/config_cli.h"
 #include "config/configuration_file.h"
 
@@ -36,9 +37,8 @@ int run(const QStringList& arguments) {
     if (const auto status = line.open(parser, session, kName)) return *status;
     const auto configuration = readModule(kName, session);
     if (!configuration) return cli::kExitError;
-    if (const auto error = saveText(parser.value(output), toJson(*configuration))) {
-        cli::complain(kName, *error);
-        return cli::kExitError;
+    if (const auto status = cli::saveOutput(kName, parser.value(output), toJson(*configuration))) {
+        return *status;
     }
     return cli::kExitDone;
 }

@@ -6,6 +6,7 @@
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
 #include "cli/run_job.h"
+#include "cli/standard_output.h"
 #include "config/config_cli.h"
 #include "config/config_write_job.h"
 #include "config/configuration_diff.h"
@@ -105,10 +106,18 @@ int run(const QStringList& arguments) {
             if (!options.write.only.empty() && options.write.only.count(d.section.kind) == 0) {
                 continue;
             }
-            std::printf("%s\n", differenceLine(d).c_str());
+            if (!cli::printOut(differenceLine(d) + "\n")) return cli::kExitError;
             ++shown;
         }
-        std::fflush(stdout);
+        // The last line sums up, on stderr with the other messages, so that stdout stays the list.
+        const std::size_t commands = planWrite(job.before(), *target, options.write).size();
+        std::fprintf(stderr, "kt730-config write: dry run: %s; nothing was sent\n",
+                     shown == 0 ? "the module already holds these settings"
+                                : (std::to_string(shown) +
+                                   (shown == 1 ? " setting differs" : " settings differ") +
+                                   ", to be written with " + std::to_string(commands) +
+                                   (commands == 1 ? " set command" : " set commands"))
+                                      .c_str());
         return shown == 0 ? cli::kExitDone : cli::kExitDifferences;
     }
     std::fprintf(stderr, "kt730-config write: %s\n", outcome.message.c_str());

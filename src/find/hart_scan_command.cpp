@@ -4,6 +4,7 @@
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
 #include "cli/run_job.h"
+#include "cli/standard_output.h"
 #include "find/find_cli.h"
 #include "find/hart_scan_job.h"
 
@@ -23,6 +24,65 @@ bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& opti
                              std::to_string(low) + " to " + std::to_string(high));
     return false;
 }
+
+std::string entryLine(const ScanEntry& e) {
+    char line[160];
+    switch (e.kind) {
+        case ScanEntry::Kind::Instrument:
+            std::snprintf(line, sizeof line,
+                          "%2d  manufacturer 0x%02X  device type 0x%02X  device ID %u  tag ",
+                          e.address, e.manufacturer, e.deviceType, e.deviceId);
+            return line +
+                   (e.tag ? "\"" + *e.tag + "\"" : std::string("(no answer to command 13)")) + "\n";
+        case ScanEntry::Kind::Garbled:
+            std::snprintf(line, sizeof line,
+                          "%2d  garbled answer (wrong check byte): noise, or two instruments at "
+                          "one address\n",
+                          e.address);
+            return line;
+        case ScanEntry::Kind::OtherAddress:
+            std::snprintf(line, sizeof line,
+                          "%2d  an answer from another address or to another command\n", e.address);
+            return line;
+    }
+    return {};
+}
+
+// The scan with each address's line printed as soon as the scan has moved past it (its tag read
+// too), not all at the end: a slow scan of 64 addresses shows what it found as it goes.
+class PrintingScan final : public Job {
+  public:
+    explicit PrintingScan(HartScanJob& scan) : scan_(scan) {}
+
+    std::string title() const override { return scan_.title(); }
+    void cancel() override { scan_.cancel(); }
+    void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override {
+        printed_ = 0;
+        scan_.start(
+            client,
+            [this, progress = std::move(progress)](const JobProgress& p) {
+                printNew();
+                if (progress) progress(p);
+            },
+            [this, ended = std::move(ended)](JobEnd end, const std::string& message) {
+                printNew();
+                ended(end, message);
+            });
+    }
+
+  private:
+    // At each step, and at the end, the entries of the addresses before it are whole.
+    void printNew() {
+        const auto& entries = scan_.entries();
+        for (; printed_ < entries.size(); ++printed_) {
+            // A failed write stops the printing; the runner then ends the scan.
+            if (!cli::printOut(entryLine(entries[printed_]))) return;
+        }
+    }
+
+    HartScanJob& scan_;
+    std::size_t printed_ = 0;
+};
 
 int run(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -59,27 +119,9 @@ int run(const QStringList& arguments) {
     cli::HeadlessLine session(kName);
     if (const auto status = line.open(parser, session, kName)) return *status;
     HartScanJob job(first, last, count, !parser.isSet(secondary));
-    const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
-    for (const ScanEntry& e : job.entries()) {
-        switch (e.kind) {
-            case ScanEntry::Kind::Instrument:
-                std::printf("%2d  manufacturer 0x%02X  device type 0x%02X  device ID %u  tag %s\n",
-                            e.address, e.manufacturer, e.deviceType, e.deviceId,
-                            e.tag ? ("\"" + *e.tag + "\"").c_str() : "(no answer to command 13)");
-                break;
-            case ScanEntry::Kind::Garbled:
-                std::printf(
-                    "%2d  garbled answer (wrong check byte): noise, or two instruments "
-                    "at one address\n",
-                    e.address);
-                break;
-            case ScanEntry::Kind::OtherAddress:
-                std::printf("%2d  an answer from another address or to another command\n",
-                            e.address);
-                break;
-        }
-    }
-    std::fflush(stdout);
+    PrintingScan printing(job);
+    const cli::JobOutcome outcome = cli::runJob(kName, printing, session.client());
+    if (cli::standardOutputBroken()) return cli::kExitError;  // the status says why
     if (outcome.end != JobEnd::Done) {
         cli::complain(kName, outcome.message);
         return cli::kExitError;

@@ -81,7 +81,8 @@ void LineScanJob::tryAt(std::size_t index) {
                    "no answer at any of the " + std::to_string(tries_.size()) +
                        " line settings tried (every baud rate from 115200 down to 1200, each with "
                        "no, even and odd parity). Check the module's power, swap the A and B "
-                       "wires, and for a converter powered from the port tick COM_RTS and COM_DTR");
+                       "wires, and for a converter powered from the port " +
+                       lineControlAdvice_);
         } else {
             std::string list;
             for (const PortSettings& s : found_) list += (list.empty() ? "" : ", ") + lineText(s);

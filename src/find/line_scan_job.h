@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/job.h"
@@ -35,6 +36,9 @@ class LineScanJob : public Job {
     void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override;
 
     const std::vector<PortSettings>& found() const { return found_; }
+    // How the advice after no answer names the adapter's lines: the window's boxes by default,
+    // the command line's "give --rts and --dtr".
+    void setLineControlAdvice(std::string advice) { lineControlAdvice_ = std::move(advice); }
     // The upper bound of the whole sweep: the sum of every try's time-out and reopening.
     Millis bound() const;
 
@@ -47,6 +51,7 @@ class LineScanJob : public Job {
     ProgressHandler progress_;
     EndHandler ended_;
     std::vector<PortSettings> found_;
+    std::string lineControlAdvice_ = "tick COM_RTS and COM_DTR";
 };
 
 }  // namespace kt730::find

@@ -4,6 +4,7 @@
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
 #include "cli/run_job.h"
+#include "cli/standard_output.h"
 #include "find/find_cli.h"
 #include "find/line_scan_job.h"
 
@@ -47,11 +48,13 @@ int run(const QStringList& arguments) {
                         }
                         return &session.client();
                     });
+    job.setLineControlAdvice("give --rts and --dtr");
     std::fprintf(stderr, "kt730-config scan: %zu line settings to try, at most %.1f s\n",
                  tries.size(), static_cast<double>(job.bound().count()) / 1000.0);
     const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
-    for (const PortSettings& found : job.found()) std::printf("%s\n", lineText(found).c_str());
-    std::fflush(stdout);
+    for (const PortSettings& found : job.found()) {
+        if (!cli::printOut(lineText(found) + "\n")) return cli::kExitError;
+    }
     if (job.found().empty()) {
         cli::complain(kName, outcome.message);
         return cli::kExitError;

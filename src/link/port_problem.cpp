@@ -7,7 +7,12 @@ namespace {
 // A device that only the superuser's group may use is no group to join.
 constexpr std::string_view kSuperuserGroup = "root";
 
-std::string permissionAdvice(const OpenFailure& f) {
+// The last words of an advice: what starts the next try.
+std::string_view tryAgain(OpenAdvice advice) {
+    return advice == OpenAdvice::CommandLine ? "run the command again" : "press Open again";
+}
+
+std::string permissionAdvice(const OpenFailure& f, OpenAdvice advice) {
     if (f.deviceGroup.empty() || f.deviceGroup == kSuperuserGroup) {
         return "Your account may not use this device. Ask the administrator for read and write "
                "access to it.";
@@ -16,7 +21,10 @@ std::string permissionAdvice(const OpenFailure& f) {
     if (f.accountListedInGroup) {
         return "Your account is in the group " + group +
                " that owns this device, but this login began before it joined. Log out and log "
-               "in again, then press Open.";
+               "in again, then " +
+               std::string(advice == OpenAdvice::CommandLine ? "run the command again"
+                                                             : "press Open") +
+               ".";
     }
     return "Your account is not in the group " + group +
            " that owns this device. Add it with\n\n    sudo usermod -aG " + f.deviceGroup +
@@ -46,16 +54,17 @@ OpenProblem classifyOpenFailure(OpenRefusal refusal, bool deviceExists, bool rea
     return OpenProblem::Other;
 }
 
-std::string openErrorMessage(const OpenFailure& failure) {
+std::string openErrorMessage(const OpenFailure& failure, OpenAdvice advice) {
     std::string text =
         std::string(kOpenErrorHeading) + "\n\n" + failure.portName + ": " + failure.reason;
     switch (failure.problem) {
         case OpenProblem::PermissionDenied:
-            return text + "\n\n" + permissionAdvice(failure);
+            return text + "\n\n" + permissionAdvice(failure, advice);
         case OpenProblem::Busy:
             return text +
                    "\n\nAnother program is using this port: a terminal program, a modem manager "
-                   "or a second copy of this tool. Close it, then press Open again.";
+                   "or a second copy of this tool. Close it, then " +
+                   std::string(tryAgain(advice)) + ".";
         case OpenProblem::NoSuchDevice:
             return text + "\n\n" + missingDeviceAdvice(failure);
         case OpenProblem::Other:

@@ -36,9 +36,13 @@ struct OpenFailure {
     std::vector<std::string> presentPorts;
 };
 
+// Who is told what to do next: the window's engineer presses Open, the command line's runs the
+// command again.
+enum class OpenAdvice { Window, CommandLine };
+
 // The message box text: "Error opening serial port", the port and the system's reason, then what
 // to do about it.
-std::string openErrorMessage(const OpenFailure& failure);
+std::string openErrorMessage(const OpenFailure& failure, OpenAdvice advice = OpenAdvice::Window);
 
 // The one message shown when the open port's device goes away.
 std::string disconnectedMessage(std::string_view portName);

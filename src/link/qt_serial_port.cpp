@@ -147,7 +147,8 @@ std::optional<std::string> QtSerialPort::open(const PortSettings& settings) {
     close();
     const QString name = QString::fromStdString(settings.name);
     const auto failure = [&](const QString& why) {
-        return openErrorMessage({settings.name, toStd(why), OpenProblem::Other, {}, false, {}});
+        return openErrorMessage({settings.name, toStd(why), OpenProblem::Other, {}, false, {}},
+                                advice_);
     };
     if (name.trimmed().isEmpty()) return failure(QStringLiteral("no port name given"));
     if (settings.baudRate <= 0) {
@@ -215,7 +216,7 @@ std::string QtSerialPort::openFailure(const std::string& name, const QString& pa
             f.presentPorts.push_back(item.text);
         }
     }
-    return openErrorMessage(f);
+    return openErrorMessage(f, advice_);
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {

@@ -45,6 +45,8 @@ class QtSerialPort : public QObject, public SerialPort {
     std::vector<PortInfo> availablePorts() const override;
     std::optional<std::string> stableName() const override;
     std::optional<std::string> deviceAt(const std::string& name) const override;
+    // Whom an open error's advice speaks to (the window's Open button by default).
+    void setOpenAdvice(OpenAdvice advice) { advice_ = advice; }
 
   private:
     // The serial devices present now, as the system enumerates them.
@@ -68,6 +70,7 @@ class QtSerialPort : public QObject, public SerialPort {
     // The list read at construction, for a first availablePorts() that comes soon after.
     mutable std::future<std::vector<PortInfo>> firstScan_;
     std::chrono::steady_clock::time_point firstScanStart_;
+    OpenAdvice advice_ = OpenAdvice::Window;
     int failedReads_ = 0;         // of the present device, since the port opened
     bool resumePending_ = false;  // reading is asked to resume shortly
     bool lossAnnounced_ = false;  // a loss is on its way to the handler

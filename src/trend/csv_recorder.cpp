@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace kt730::trend {
 
@@ -163,9 +164,18 @@ std::string csvRow(const Round& round, const std::vector<SeriesInfo>& series, bo
     return line;
 }
 
-CsvRecorder::CsvRecorder(std::FILE* out) : out_(out) {
+CsvRecorder::CsvRecorder(LineSink sink) : sink_(std::move(sink)) {}
+
+CsvRecorder::CsvRecorder(std::FILE* out) {
     // Fully buffered with room for a whole row: each row then leaves in one write at its flush.
-    std::setvbuf(out_, nullptr, _IOFBF, kStreamBuffer);
+    std::setvbuf(out, nullptr, _IOFBF, kStreamBuffer);
+    sink_ = [out](std::string_view line) -> std::optional<std::string> {
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || std::fflush(out) != 0) {
+            return errno != 0 ? std::strerror(errno) : "the write failed";
+        }
+        return std::nullopt;
+    };
 }
 
 bool CsvRecorder::writeHeader(const std::vector<SeriesInfo>& series) {
@@ -189,9 +199,8 @@ bool CsvRecorder::writeRound(const Round& round) {
 }
 
 bool CsvRecorder::writeLine(const std::string& line) {
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || std::fflush(out_) != 0) {
-        error_ = errno != 0 ? std::strerror(errno) : "the write failed";
+    if (auto error = sink_(line)) {
+        error_ = std::move(*error);
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +39,15 @@ std::string csvRow(const Round& round, const std::vector<SeriesInfo>& series, bo
 // Whether a series list holds both sources, which gives the difference column.
 bool hasBothSources(const std::vector<SeriesInfo>& series);
 
-// Records a trend as CSV on a stream it does not own: one header, then one line per round, each
-// line handed to the system whole and flushed at once, so a run that is killed leaves whole lines
-// only. Time stamps are local time.
+// Records a trend as CSV: one header, then one line per round, each line handed on whole at once,
+// so a run that is killed leaves whole lines only. Time stamps are local time.
 class CsvRecorder {
   public:
+    // Takes one whole line; gives the message when it could not be written.
+    using LineSink = std::function<std::optional<std::string>(std::string_view line)>;
+
+    explicit CsvRecorder(LineSink sink);
+    // On a stream it does not own, each line flushed at once.
     explicit CsvRecorder(std::FILE* out);
     CsvRecorder(const CsvRecorder&) = delete;
     CsvRecorder& operator=(const CsvRecorder&) = delete;
@@ -57,7 +63,7 @@ class CsvRecorder {
   private:
     bool writeLine(const std::string& line);
 
-    std::FILE* out_;
+    LineSink sink_;
     std::vector<SeriesInfo> series_;
     bool headerWritten_ = false;
     bool withDiffers_ = false;

@@ -1,6 +1,6 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QFileInfo>
+#include <QFile>
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +11,8 @@
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
+#include "cli/standard_output.h"
+#include "link/output_file.h"
 #include "link/qt_clock.h"
 #include "trend/csv_recorder.h"
 #include "trend/trend_cli.h"
@@ -167,31 +169,21 @@ int run(const QStringList& arguments) {
         return cli::kExitError;
     }
 
-    // The output opens before anything is sent: a file that cannot be written stops here.
-    const QString outputPath = parser.value(output);
-    const bool toStdout = outputPath == QLatin1String("-");
-    const bool existed = !toStdout && QFileInfo::exists(outputPath);
-    std::FILE* out = toStdout ? stdout : std::fopen(outputPath.toLocal8Bit().constData(), "w");
-    if (out == nullptr) {
-        cli::complain(kName,
-                      "cannot write " + outputPath.toStdString() + ": " + std::strerror(errno));
+    // The output opens before anything is sent: a file that cannot be written stops here. A file
+    // is made beside its place and takes the name only once the first round is in, so a port that
+    // does not open, or a run with no round, leaves an old file as it was.
+    OutputFile out;
+    if (const auto error = out.open(QFile::encodeName(parser.value(output)).toStdString())) {
+        cli::complain(kName, *error);
         return cli::kExitError;
     }
-    const auto closeOutput = [&](bool keep) {
-        if (toStdout) return;
-        std::fclose(out);
-        if (!keep && !existed) std::remove(outputPath.toLocal8Bit().constData());
-    };
 
     cli::HeadlessLine session(kName);
-    if (const auto status = line.open(parser, session, kName)) {
-        closeOutput(false);
-        return *status;
-    }
+    if (const auto status = line.open(parser, session, kName)) return *status;
 
     QtClock clock;
     TrendJob job(settings, clock);
-    CsvRecorder recorder(out);
+    CsvRecorder recorder([&out](std::string_view text) { return out.write(text); });
     std::string writeError;
     job.setRoundLimit(rounds);
     job.setNoteHandler(say);
@@ -207,8 +199,10 @@ int run(const QStringList& arguments) {
         if (!writeError.empty()) return;
         if (!recorder.writeRound(round)) {
             writeError = recorder.error();
-            job.cancel();
+        } else if (const auto error = out.publish()) {
+            writeError = *error;
         }
+        if (!writeError.empty()) job.cancel();
     });
 
     QEventLoop loop;
@@ -238,10 +232,17 @@ int run(const QStringList& arguments) {
     if (!ended) loop.exec();
     std::signal(SIGINT, previous);
 
-    const bool recorded = recorder.rowsWritten() > 0;
-    closeOutput(recorded || !writeError.empty());
+    // With no round in, the output is given up: an old file stays, a new name is not made.
+    if (writeError.empty() && recorder.rowsWritten() > 0) {
+        if (const auto error = out.finish()) writeError = *error;
+    }
+    out.discard();
+    if (out.readerGone()) {
+        cli::standardOutputFailed(EPIPE);
+        return cli::kExitReaderGone;  // the reader had what it wanted: no message
+    }
     if (!writeError.empty()) {
-        cli::complain(kName, "writing the CSV failed: " + writeError);
+        cli::complain(kName, writeError);
         return cli::kExitError;
     }
     if (how == JobEnd::Failed) {

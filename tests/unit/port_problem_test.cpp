@@ -93,6 +93,22 @@ TEST(PortProblem, EachProblemHasItsMessage) {
     for (const Case& c : cases) EXPECT_EQ(openErrorMessage(c.failure), c.expected) << c.name;
 }
 
+// On the command line there is no Open to press: the advice says to run the command again.
+TEST(PortProblem, TheCommandLinesAdviceRunsTheCommandAgain) {
+    const OpenFailure busy{
+        "/dev/ttyUSB0", "Device or resource busy", OpenProblem::Busy, "", false, {}};
+    EXPECT_EQ(openErrorMessage(busy, OpenAdvice::CommandLine),
+              "Error opening serial port\n\n/dev/ttyUSB0: Device or resource busy\n\n"
+              "Another program is using this port: a terminal program, a modem manager or a "
+              "second copy of this tool. Close it, then run the command again.");
+    const OpenFailure newLogin{
+        "/dev/ttyACM0", "Permission denied", OpenProblem::PermissionDenied, "uucp", true, {}};
+    EXPECT_EQ(openErrorMessage(newLogin, OpenAdvice::CommandLine),
+              "Error opening serial port\n\n/dev/ttyACM0: Permission denied\n\n"
+              "Your account is in the group \"uucp\" that owns this device, but this login began "
+              "before it joined. Log out and log in again, then run the command again.");
+}
+
 TEST(PortProblem, DisconnectMessageNamesThePort) {
     EXPECT_EQ(disconnectedMessage("/dev/ttyUSB0"),
               "The serial port /dev/ttyUSB0 was disconnected.\n\n"
