@@ -7,13 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <stdexcept>
 #include <utility>
 
 #include "config/configuration_diff.h"
 #include "config/configuration_file.h"
 #include "config/differences_dialog.h"
+#include "link/output_file.h"
 
 namespace kt730::config {
 
@@ -215,14 +215,10 @@ void ModuleMenu::saved(const Configuration& configuration) {
             (kSave + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+    // As the command line writes: whole or not at all, a device or FIFO where it stands.
+    if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text)) {
         window_.messages.error(
-            (kSave + QStringLiteral(": cannot write %1: %2. No file was changed.")
-                         .arg(QDir::toNativeSeparators(path), file.errorString()))
+            (kSave + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral("."))
                 .toStdString());
         return;
     }
