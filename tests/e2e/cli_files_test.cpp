@@ -15,9 +15,11 @@
 
 #include "link/qt_serial_port.h"
 #include "support/headless_run.h"
+#include "support/pty_pair.h"
 #include "support/sim_process.h"
 
 using kt730::testing::HeadlessRun;
+using kt730::testing::PtyPair;
 using kt730::testing::runHeadless;
 using kt730::testing::SimProcess;
 
@@ -260,6 +262,22 @@ class CliFilesTest : public QObject {
                                    "run the command again.\n"),
                  qPrintable(read.err));
         QVERIFY(!read.err.contains("press Open"));
+    }
+
+    // On a terminal the bar is drawn in place; a job that is done leaves it full.
+    void theProgressBarReachesItsEnd() {
+        PtyPair terminal;
+        QVERIFY2(terminal.ok(), "no pseudo-terminal");
+        SimProcess sim;
+        QProcess read;
+        read.setStandardErrorFile(QString::fromStdString(terminal.path()));
+        read.start(QStringLiteral(KT730_CONFIG_PATH),
+                   {"read", "--port", sim.device(), "-o", "/dev/null"});
+        QVERIFY(read.waitForFinished(60000));
+        QCOMPARE(read.exitCode(), 0);
+        const QString shown = QString::fromStdString(terminal.read(2000, 1 << 16));
+        const QRegularExpression full(QStringLiteral("\\r\\[#{24}\\] (\\d+)/\\1 done *\\n$"));
+        QVERIFY2(full.match(shown).hasMatch(), qPrintable(shown));
     }
 
     void aDryRunEndsWithASummary() {
