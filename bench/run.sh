@@ -16,10 +16,10 @@ export XDG_CONFIG_HOME=$config  # no remembered window or port from a user's ses
 
 if ((short)); then
   startup_runs=3 idle_seconds=2 receive_rounds=3 log_entries=2000 client_rounds=3
-  plot_hours=1 plot_draws=10 trend_seconds=2 trend_hours=1
+  plot_hours=1 plot_draws=10 trend_seconds=2 trend_hours=1 config_reads=1
 else
   startup_runs=21 idle_seconds=10 receive_rounds=21 log_entries=10000 client_rounds=50
-  plot_hours=24 plot_draws=200 trend_seconds=20 trend_hours=24
+  plot_hours=24 plot_draws=200 trend_seconds=20 trend_hours=24 config_reads=11
 fi
 
 echo "== start-up and memory (bench/startup.sh, $startup_runs runs)"
@@ -32,6 +32,8 @@ echo "== session log ($log_entries entries of 2048 bytes)"
 "$build/bench/link_bench" log "$log_entries" 2>/dev/null
 echo "== module client, $client_rounds exchanges of each kind against the simulator"
 "$build/bench/client_bench" "$client_rounds"
+echo "== configuration reader, files up to its 1 MiB limit ($config_reads reads each)"
+"$build/bench/config_bench" "$config_reads"
 if ((short)); then
   echo "== finding: a sweep that finds the module at once and a 0-5 HART scan against the simulator"
   bench/find_bench.sh --short "$build"
