@@ -211,7 +211,8 @@ class TrendWindowTest : public QObject {
         t.startPolling();
         QCOMPARE(t.settings.pollAddress, 3);
         QCOMPARE(t.settings.slot, 3);
-        QCOMPARE(t.settings.tolerance, 0.25);
+        QCOMPARE(t.settings.tolerance.absolute, 0.25);
+        QCOMPARE(t.settings.tolerance.relative, 0.001);  // 0.1 %, the default
         QCOMPARE(t.settings.interval, Millis{5000});
         QCOMPARE(t.settings.sources, Sources::Both);
         QVERIFY(t.window.jobs().jobRunning());
