@@ -309,6 +309,9 @@ void TrendWindow::start() {
         }
     }
     if (data_.empty()) rebuildSeries(trendSeries(settings.sources));
+    // What was polled before this start is not joined to what comes now: the pause, or the time
+    // the port was lost, stays a gap.
+    data_.breakLine();
 
     QPointer<TrendWindow> self(this);
     RoundFeed feed{
