@@ -81,20 +81,23 @@ HartInstrument::HartInstrument(std::uint8_t startAddress)
       deviceId_{kDeviceId[0], kDeviceId[1], static_cast<std::uint8_t>(kDeviceId[2] + startAddress)},
       tag_(tagOfAddress(startAddress)) {}
 
-ProcessValues processValuesAt(double seconds) {
+ProcessValues processValuesAt(double seconds, const Motion& motion) {
     ProcessValues v;
-    const double flow = 12.5 + 2.5 * wave(seconds, 60.0);
+    const double t = motion.frozen ? 0.0 : seconds;
+    const auto ramp = [&](std::size_t i) { return motion.ramps[i] * seconds; };
+    const double flow = 12.5 + 2.5 * wave(t, 60.0) + ramp(0);
     v.variables[0] = static_cast<float>(flow);
-    v.variables[1] = static_cast<float>(21.0 + 1.5 * wave(seconds, 300.0));
-    v.variables[2] = static_cast<float>(1.5 + 0.1 * wave(seconds, 45.0));
-    v.variables[3] = static_cast<float>(50.0 + 10.0 * wave(seconds, 90.0));
+    v.variables[1] = static_cast<float>(21.0 + 1.5 * wave(t, 300.0) + ramp(1));
+    v.variables[2] = static_cast<float>(1.5 + 0.1 * wave(t, 45.0) + ramp(2));
+    v.variables[3] = static_cast<float>(50.0 + 10.0 * wave(t, 90.0) + ramp(3));
     const Range r = kVariableRanges[0];
     v.loopCurrent = static_cast<float>(4.0 + 16.0 * (flow - r.low) / (r.high - r.low));
     v.units = {kUnitCubicMetresPerHour, kUnitDegreesCelsius, kUnitBar, kUnitPercent};
     return v;
 }
 
-std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds) {
+std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds,
+                                                 const Motion& motion) {
     std::size_t pos = 0;
     while (pos < frame.size() && frame[pos] == kPreamble) ++pos;
     if (pos >= frame.size()) return std::nullopt;
@@ -156,7 +159,7 @@ std::optional<Bytes> HartInstrument::handleFrame(ByteView frame, double seconds)
             break;
         }
         case kCmdReadDynamicVariables: {
-            const ProcessValues v = processValuesAt(seconds);
+            const ProcessValues v = processValuesAt(seconds, motion);
             appendFloat(payload, v.loopCurrent);
             for (std::size_t i = 0; i < 4; ++i) {
                 payload.push_back(v.units[i]);

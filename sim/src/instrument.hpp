@@ -36,9 +36,18 @@ struct ProcessValues {
     std::array<std::uint8_t, 4> units{};
 };
 
+// How the values move: each variable drifts as a sine wave around its centre
+// (held there when `frozen`) and, on top of that, rises steadily by its ramp
+// (units a second, negative falls), frozen or not. The loop current follows
+// variable 1.
+struct Motion {
+    bool frozen = false;
+    std::array<double, 4> ramps{};  // variables 1-4
+};
+
 // The readings at `seconds` after start. At 0 every value stands at its
 // centre: 12 mA, 12.5 m3/h, 21 degC, 1.5 bar, 50 %.
-ProcessValues processValuesAt(double seconds);
+ProcessValues processValuesAt(double seconds, const Motion& motion = {});
 
 // Measuring range of each variable, used to map it onto 4-20 mA.
 struct Range {
@@ -61,7 +70,7 @@ class HartInstrument {
 
     // Reply to one request frame (preambles already stripped or not), or
     // nothing when the frame is damaged or addressed to another instrument.
-    std::optional<Bytes> handleFrame(ByteView frame, double seconds);
+    std::optional<Bytes> handleFrame(ByteView frame, double seconds, const Motion& motion = {});
 
     std::uint8_t pollingAddress() const { return pollingAddress_; }
     void setPollingAddress(std::uint8_t address) { pollingAddress_ = address; }

@@ -71,6 +71,8 @@ struct Options {
     std::vector<std::uint8_t> instruments{0};
     std::optional<std::uint8_t> garbleAddress;
     kt730sim::Skew skew = kt730sim::kNoSkew;
+    std::array<double, 4> ramps{};
+    bool republish = false;
 };
 
 void printUsage(std::FILE* out) {
@@ -102,6 +104,11 @@ void printUsage(std::FILE* out) {
         "  --skew VAR:FACTOR  publish variable VAR (Current, PV, SV, TV or QV) in the\n"
         "                  Modbus registers FACTOR times its value (e.g. PV:1.1), so\n"
         "                  that they disagree with the instrument; may be repeated\n"
+        "  --ramp VAR:RATE  make variable VAR (PV, SV, TV or QV) rise steadily by RATE\n"
+        "                  units a second (negative falls), also with --frozen; may be\n"
+        "                  repeated\n"
+        "  --republish     the registers hold the values of the module's last poll,\n"
+        "                  refreshed every polling interval (JTM x 0.02 s)\n"
         "  --quiet         log nothing\n"
         "  --help          show this text\n"
         "  --version       show the version\n",
@@ -175,6 +182,26 @@ void parseSkew(const std::string& text, kt730sim::Skew& skew) {
     skew[static_cast<std::size_t>(found - kNames.begin())] = factor;
 }
 
+// "QV:0.5": the variable (PV, SV, TV, QV) and a finite rate in units a second.
+void parseRamp(const std::string& text, std::array<double, 4>& ramps) {
+    static constexpr std::array<const char*, 4> kNames = {"PV", "SV", "TV", "QV"};
+    const std::string bad =
+        "bad value for --ramp: " + text + " (VAR:RATE, VAR one of PV, SV, TV, QV; e.g. QV:0.5)";
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) throw std::invalid_argument(bad);
+    const std::string name = text.substr(0, colon);
+    const auto found =
+        std::find_if(kNames.begin(), kNames.end(), [&](const char* n) { return name == n; });
+    if (found == kNames.end()) throw std::invalid_argument(bad);
+    const std::string rateText = text.substr(colon + 1);
+    double rate = 0;
+    const char* end = rateText.data() + rateText.size();
+    const auto [ptr, ec] = std::from_chars(rateText.data(), end, rate);
+    if (rateText.empty() || ec != std::errc{} || ptr != end || !std::isfinite(rate))
+        throw std::invalid_argument(bad);
+    ramps[static_cast<std::size_t>(found - kNames.begin())] = rate;
+}
+
 // Returns the exit code when the program should end right away.
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -245,6 +272,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.garbleAddress = static_cast<std::uint8_t>(number(0, kt730sim::kMaxPollingAddress));
         } else if (arg == "--skew") {
             parseSkew(value(), o.skew);
+        } else if (arg == "--ramp") {
+            parseRamp(value(), o.ramps);
+        } else if (arg == "--republish") {
+            o.republish = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -328,6 +359,8 @@ class Simulator {
         if (o.preset) module_.state() = kt730sim::presetModuleState(*o.preset);
         module_.setRefusedKeywords(o.refused);
         module_.setSkew(o.skew);
+        module_.setMotion({o.frozen, o.ramps});
+        module_.setRepublishing(o.republish);
         if (o.line) {
             auto& port = module_.state().rs485a;
             port.baudCode = kt730sim::baudCodeOfRate(o.line->baud);
@@ -361,6 +394,14 @@ class Simulator {
             log_.line(std::string("registers publish ") + kSkewed[v] + " at " + factor +
                       " times the instrument's value");
         }
+        for (std::size_t v = 0; v < options_.ramps.size(); ++v) {
+            if (options_.ramps[v] == 0.0) continue;
+            char rate[32];
+            std::snprintf(rate, sizeof rate, "%g", options_.ramps[v]);
+            log_.line(std::string(kSkewed[v + 1]) + " rises by " + rate + " a second");
+        }
+        if (options_.republish)
+            log_.line("registers republished every polling interval (JTM x 0.02 s)");
         for (const auto& instrument : module_.instruments()) {
             char id[16];
             std::snprintf(id, sizeof id, "%02X %02X %02X", instrument.deviceId()[0],
@@ -416,8 +457,8 @@ class Simulator {
 
   private:
     void exchange(const Bytes& request) {
-        const double seconds =
-            options_.frozen ? 0.0 : std::chrono::duration<double>(Clock::now() - started_).count();
+        // --frozen holds the waves, not the ramps: the module knows (setMotion).
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
         const kt730sim::LineSettings moduleLine = kt730sim::lineOfPort(module_.state().rs485a);
         const auto peer = options_.line ? peerLine() : std::nullopt;
         const auto match =

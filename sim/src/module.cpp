@@ -1,5 +1,7 @@
 #include "module.hpp"
 
+#include <cmath>
+
 #include "crc16.hpp"
 #include "modbus_slave.hpp"
 #include "register_map.hpp"
@@ -12,6 +14,7 @@ constexpr int kTransparentMode = 0;
 constexpr std::uint8_t kHartPreamble = 0xFF;
 constexpr std::uint8_t kHartShortRequest = 0x02;
 constexpr std::uint8_t kHartLongRequest = 0x82;
+constexpr double kPollingStepSeconds = 0.02;  // the unit of the polling interval (JTM)
 
 }  // namespace
 
@@ -42,7 +45,7 @@ std::optional<Bytes> Module::hartReply(ByteView frame, double seconds) {
     std::optional<Bytes> first;
     bool collided = false;
     for (HartInstrument& instrument : instruments_) {
-        auto reply = instrument.handleFrame(frame, seconds);
+        auto reply = instrument.handleFrame(frame, seconds, motion_);
         if (!reply) continue;
         if (first) {
             collided = true;
@@ -59,10 +62,16 @@ std::optional<Bytes> Module::hartReply(ByteView frame, double seconds) {
     return first;
 }
 
+double Module::publishedAt(double seconds) const {
+    const double interval = state_.pollingInterval * kPollingStepSeconds;
+    if (!republishing_ || interval <= 0) return seconds;
+    return std::floor(seconds / interval) * interval;
+}
+
 Exchange Module::handle(ByteView request, double seconds) {
     Exchange ex;
     ex.kind = classify(request);
-    const ProcessValues live = processValuesAt(seconds);
+    const ProcessValues live = processValuesAt(seconds, motion_);
     switch (ex.kind) {
         case RequestKind::Command: {
             const std::string reply = runCommand(request, state_, live, refused_);
@@ -77,7 +86,8 @@ Exchange Module::handle(ByteView request, double seconds) {
             PollingAddresses present;
             for (const HartInstrument& instrument : instruments_)
                 present.set(instrument.pollingAddress());
-            const RegisterMap map = buildRegisterMap(state_, live, present, skew_);
+            const RegisterMap map = buildRegisterMap(
+                state_, processValuesAt(publishedAt(seconds), motion_), present, skew_);
             ex.reply =
                 handleModbusFrame(request, static_cast<std::uint8_t>(state_.slaveAddress), map);
             break;

@@ -38,6 +38,18 @@ class Module {
     // `seconds` is the time since start; it drives the instrument's values.
     Exchange handle(ByteView request, double seconds);
 
+    // How the instrument's values move (frozen, ramps); sine waves by default.
+    void setMotion(const Motion& motion) { motion_ = motion; }
+
+    // When on, the registers hold the values of the module's last poll of its
+    // instruments, one each polling interval (JTM x 0.02 s, from time 0), as the
+    // module republishes them; a polling interval of 0 polls at every request.
+    // When off (the default) they are computed when the request comes.
+    void setRepublishing(bool on) { republishing_ = on; }
+
+    // The time whose values the registers publish for a request at `seconds`.
+    double publishedAt(double seconds) const;
+
     RequestKind classify(ByteView request) const;
 
     // Set and factory commands with these keywords are refused from now on.
@@ -63,6 +75,8 @@ class Module {
     std::vector<HartInstrument> instruments_;
     KeywordSet refused_;
     Skew skew_ = kNoSkew;
+    Motion motion_;
+    bool republishing_ = false;
 };
 
 }  // namespace kt730sim

@@ -227,5 +227,69 @@ TEST(ModbusSlave, SkewMakesOneValueDisagree) {
     }
 }
 
+// A ramp moves a variable steadily, frozen waves or not: command 3 and the
+// registers both show it. 50 % + 0.5 %/s: 52.5 % after 5 s (42520000), 45 %
+// after 10 s of falling at 0.5 (42340000).
+TEST(ModbusSlave, ARampMovesAVariableSteadily) {
+    struct Case {
+        const char* name;
+        Motion motion;
+        double seconds;
+        float qv;
+        std::uint16_t highWord;
+    };
+    const Case cases[] = {
+        {"rising", {true, {0, 0, 0, 0.5}}, 5.0, 52.5F, 0x4252},
+        {"falling", {true, {0, 0, 0, -0.5}}, 10.0, 45.0F, 0x4234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module module;
+        module.setMotion(c.motion);
+        const auto hart = hartValues(module, c.seconds);
+        EXPECT_EQ(hart[4], c.qv);
+        EXPECT_EQ(hart[1], 12.5F);  // the frozen waves
+        Bytes request{0x01, 0x03, 0x00, 0x08, 0x00, 0x02};
+        appendModbusCrc(request);
+        const auto reply = module.handle(request, c.seconds).reply;
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->size(), 3u + 4 + 2);
+        EXPECT_EQ(static_cast<std::uint16_t>((*reply)[3] << 8 | (*reply)[4]), c.highWord);
+    }
+}
+
+// Republishing, the registers hold the values of the module's last poll, one
+// each polling interval: at the default 050 (1 s) a read at 2.7 s shows the
+// values at 2 s, at 040 (0.8 s) the values at 2.4 s; at 000 those of the read.
+TEST(ModbusSlave, RepublishedRegistersHoldTheLastPoll) {
+    struct Case {
+        const char* interval;
+        double seconds;
+        double published;
+    };
+    const Case cases[] = {
+        {"050", 2.7, 2.0}, {"050", 2.0, 2.0}, {"040", 2.7, 2.4}, {"000", 2.7, 2.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.interval) + " " + std::to_string(c.seconds));
+        Module module;
+        module.setMotion({true, {0, 0, 0, 1.0}});
+        module.setRepublishing(true);
+        ASSERT_EQ(
+            toText(*module.handle(toBytes(std::string("QQS#JTM:") + c.interval + "#"), 0.0).reply),
+            "OK JTM");
+        EXPECT_DOUBLE_EQ(module.publishedAt(c.seconds), c.published);
+        Bytes request{0x01, 0x03, 0x00, 0x08, 0x00, 0x02};
+        appendModbusCrc(request);
+        const auto reply = module.handle(request, c.seconds).reply;
+        ASSERT_TRUE(reply);
+        const std::vector<std::uint16_t> words = {
+            static_cast<std::uint16_t>((*reply)[3] << 8 | (*reply)[4]),
+            static_cast<std::uint16_t>((*reply)[5] << 8 | (*reply)[6])};
+        EXPECT_EQ(registerFloat(words, 0), static_cast<float>(50.0 + c.published));
+        // Command 3 reads the instrument itself, at the time of the request.
+        EXPECT_EQ(hartValues(module, c.seconds)[4], static_cast<float>(50.0 + c.seconds));
+    }
+}
+
 }  // namespace
 }  // namespace kt730sim

@@ -433,6 +433,11 @@ TEST(SimProcess, BadOptionsEndWithAMessage) {
         {{"--skew", "PV:"}, "bad value for --skew: PV: (VAR:FACTOR"},
         {{"--skew", "PV:1.1x"}, "bad value for --skew: PV:1.1x (VAR:FACTOR"},
         {{"--skew", "PV:inf"}, "bad value for --skew: PV:inf (VAR:FACTOR"},
+        {{"--ramp"}, "--ramp needs a value"},
+        {{"--ramp", "Current:1"}, "bad value for --ramp: Current:1 (VAR:RATE"},
+        {{"--ramp", "QV"}, "bad value for --ramp: QV (VAR:RATE"},
+        {{"--ramp", "QV:x"}, "bad value for --ramp: QV:x (VAR:RATE"},
+        {{"--ramp", "QV:nan"}, "bad value for --ramp: QV:nan (VAR:RATE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -30,6 +30,8 @@ constexpr int kLastSlave = 247;
 constexpr int kMostPreambles = 30;
 constexpr double kLongestInterval = 86400.0;  // a day: a round a day is still a trend
 constexpr int kWatchMs = 100;                 // how often the loop looks for Ctrl+C
+constexpr double kPercent = 100.0;
+constexpr double kMostPercent = 100.0;  // more than the value itself would compare nothing
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -70,7 +72,8 @@ int run(const QStringList& arguments) {
         "Records the instrument's values (HART command 3 through the module in transparent mode) "
         "and the module's holding registers of its device slot (a Modbus read) as CSV: a header, "
         "then one row per round with the local time, one column per value and, with both "
-        "sources, the variables whose values differ beyond the tolerance. Runs until Ctrl+C or "
+        "sources, the variables whose Modbus value is neither between the HART values read "
+        "around it nor within the tolerance of them. Runs until Ctrl+C or "
         "--count rounds. Exit status 0 when done, 2 on an error.");
     const QCommandLineOption help = parser.addHelpOption();
     const cli::LineOptions line(parser);
@@ -91,9 +94,14 @@ int run(const QStringList& arguments) {
         "slave", "The module's Modbus slave address, 1-247 (default: read from the module).", "N");
     const QCommandLineOption tolerance(
         "tolerance",
-        "A variable differs when its HART value, scaled as the module scales it, is more than X "
-        "from its Modbus value (default 0.01).",
+        "A variable differs when its Modbus value is neither between its HART values read "
+        "around it (scaled as the module scales them) nor within X plus the relative tolerance "
+        "of them, in the Modbus value's unit (default 0.01).",
         "X", "0.01");
+    const QCommandLineOption relativeTolerance(
+        "relative-tolerance",
+        "The tolerance's share of the value, in percent, added to --tolerance (default 0.1).",
+        "PCT", "0.1");
     const QCommandLineOption output(QStringList{"o", "output"},
                                     "Write the CSV to FILE (- or none: standard output).", "FILE",
                                     "-");
@@ -103,8 +111,8 @@ int run(const QStringList& arguments) {
         "preambles", "Preamble bytes of each HART request (default 7, the HART tab's 6 plus one).",
         "N", "7");
     const QCommandLineOption secondary("secondary", "Ask the instrument as the secondary master.");
-    for (const auto* option : {&interval, &source, &address, &slot, &slave, &tolerance, &output,
-                               &count, &preambles, &secondary}) {
+    for (const auto* option : {&interval, &source, &address, &slot, &slave, &tolerance,
+                               &relativeTolerance, &output, &count, &preambles, &secondary}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("trend", "This command.", "trend");
@@ -135,16 +143,18 @@ int run(const QStringList& arguments) {
     }
     double seconds = 0;
     double toleranceValue = 0;
+    double percent = 0;
     int rounds = 0;
     if (!readInt(parser, address, 0, kLastPollAddress, settings.pollAddress) ||
         !readDouble(parser, interval, 0.001, kLongestInterval, seconds) ||
         !readDouble(parser, tolerance, 0, std::numeric_limits<float>::max(), toleranceValue) ||
+        !readDouble(parser, relativeTolerance, 0, kMostPercent, percent) ||
         !readInt(parser, count, 0, std::numeric_limits<int>::max(), rounds) ||
         !readInt(parser, preambles, 0, kMostPreambles, settings.preambles)) {
         return cli::kExitError;
     }
     settings.interval = Millis{static_cast<Millis::rep>(std::llround(seconds * 1000.0))};
-    settings.tolerance = toleranceValue;
+    settings.tolerance = {toleranceValue, percent / kPercent};
     settings.primaryMaster = !parser.isSet(secondary);
     if (parser.isSet(slot)) {
         if (!readInt(parser, slot, 0, kLastSlot, settings.slot)) return cli::kExitError;

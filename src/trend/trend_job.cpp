@@ -40,6 +40,11 @@ constexpr int kLastSlot = 4;
 constexpr int kLastPollAddress = 63;
 constexpr int kLastSlave = 247;
 constexpr int kMostPreambles = 30;
+// The module's polling interval (the system reply's "JTM:", three digits) counts 20 ms steps; a
+// module whose reply does not give it is taken to poll at its default, 050.
+constexpr Millis kPollingStep{20};
+constexpr int kDefaultPollingSteps = 50;
+constexpr std::size_t kPollingDigits = 3;
 
 std::size_t variablesRequest(int preambles) {
     return static_cast<std::size_t>(preambles) + kVariablesRequestBody + 1;
@@ -58,6 +63,14 @@ std::vector<std::uint8_t> hartFrame(std::span<const std::uint8_t> body, int prea
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(preambles) + body.size() + 1);
     frame.resize(hart::buildHartFrame(body, preambles, frame));
     return frame;
+}
+
+// A command 3 reading's five values, the loop current first.
+HartHistory::Values hartValues(const HartReading& reading) {
+    HartHistory::Values values{};
+    values[0] = reading.current;
+    for (std::size_t k = 0; k < reading.variables.size(); ++k) values[k + 1] = reading.variables[k];
+    return values;
 }
 
 }  // namespace
@@ -101,8 +114,11 @@ std::string checkSettings(const TrendSettings& s, std::int32_t baudRate) {
         return "the Modbus slave address " + std::to_string(*s.slaveAddress) +
                " is not one of 1..247";
     }
-    if (!std::isfinite(s.tolerance) || s.tolerance < 0) {
+    if (!std::isfinite(s.tolerance.absolute) || s.tolerance.absolute < 0) {
         return "the tolerance must be a number of 0 or more";
+    }
+    if (!std::isfinite(s.tolerance.relative) || s.tolerance.relative < 0) {
+        return "the relative tolerance must be a number of 0 or more";
     }
     if (s.preambles < 0 || s.preambles > kMostPreambles) {
         return "the preamble count " + std::to_string(s.preambles) + " is not one of 0..30";
@@ -142,8 +158,9 @@ void TrendJob::start(ModuleClient& client, ProgressHandler progress, EndHandler 
         end(JobEnd::Failed, wrong);
         return;
     }
-    if (hasModbus() && !settings_.slaveAddress) {
-        readSlaveAddress();
+    history_.clear();
+    if (hasModbus() && (!settings_.slaveAddress || hasHart())) {
+        readSystem();
     } else {
         slave_ = static_cast<std::uint8_t>(settings_.slaveAddress.value_or(1));
         if (hasModbus()) {
@@ -164,25 +181,65 @@ void TrendJob::submit(ModuleRequest request, std::function<void(const ExchangeRe
                     });
 }
 
-void TrendJob::readSlaveAddress() {
-    if (progress_) progress_({0, 4, "Reading the module's Modbus slave address"});
+// The time the module's own poll of an instrument takes on its HART loop, with what it may take to
+// put the values into its registers: a command 3 exchange as the trend's, and the module's margin.
+static Millis modulePollTime(int preambles) {
+    return charactersTime(variablesRequest(preambles) + kVariablesReply + kTurnaroundCharacters,
+                          kHartLoopBaud) +
+           kModuleMargin;
+}
+
+// The polling interval of the system reply's "JTM:" field, or nothing when it is not three digits.
+static std::optional<Millis> pollingInterval(const SystemParameters& p) {
+    if (!p.pollingInterval || p.pollingInterval->size() != kPollingDigits) return std::nullopt;
+    int steps = 0;
+    for (const char c : *p.pollingInterval) {
+        if (c < '0' || c > '9') return std::nullopt;
+        steps = steps * 10 + (c - '0');
+    }
+    return steps * kPollingStep;
+}
+
+void TrendJob::readSystem() {
+    if (progress_) {
+        progress_({0, 4,
+                   settings_.slaveAddress ? "Reading the module's polling interval"
+                                          : "Reading the module's Modbus slave address"});
+    }
     submit(ModuleRequest::text(queryText(kSystemQueryKeyword), RequestKind::TextQuery, "QX"),
            [this](const ExchangeResult& result) {
                if (endedBy(result, "reading the slave address")) return;
-               const SystemParameters p = decodeSystemReply(result.text());
-               int address = 0;
-               if (result.ok() && p.slaveAddress) {
-                   const std::string& text = *p.slaveAddress;
-                   address = std::atoi(text.c_str());
+               const SystemParameters p =
+                   result.ok() ? decodeSystemReply(result.text()) : SystemParameters{};
+               if (!settings_.slaveAddress) {
+                   int address = 0;
+                   if (result.ok() && p.slaveAddress) {
+                       const std::string& text = *p.slaveAddress;
+                       address = std::atoi(text.c_str());
+                   }
+                   if (address < 1 || address > kLastSlave) {
+                       end(JobEnd::Failed,
+                           result.ok() ? "the module's system reply holds no slave address (1..247)"
+                                       : "the module did not answer the system query (" +
+                                             std::string(outcomeName(result.outcome)) + ")");
+                       return;
+                   }
+                   slave_ = static_cast<std::uint8_t>(address);
+               } else {
+                   slave_ = static_cast<std::uint8_t>(*settings_.slaveAddress);
                }
-               if (address < 1 || address > kLastSlave) {
-                   end(JobEnd::Failed,
-                       result.ok() ? "the module's system reply holds no slave address (1..247)"
-                                   : "the module did not answer the system query (" +
-                                         std::string(outcomeName(result.outcome)) + ")");
-                   return;
+               if (hasHart()) {
+                   std::optional<Millis> interval = pollingInterval(p);
+                   if (!interval) {
+                       interval = kDefaultPollingSteps * kPollingStep;
+                       note("Trend: the module's polling interval could not be read (" +
+                            (result.ok() ? std::string("no JTM: in its system reply")
+                                         : std::string(outcomeName(result.outcome))) +
+                            "); its Modbus values are taken to be at most " +
+                            seconds(*interval + modulePollTime(settings_.preambles)) + " old");
+                   }
+                   history_.setAge(*interval + modulePollTime(settings_.preambles));
                }
-               slave_ = static_cast<std::uint8_t>(address);
                readSlot();
            });
 }
@@ -289,6 +346,8 @@ void TrendJob::readUnits() {
             unitCodes_ = reading->units;
             unitsKnown_ = true;
             nameUnits();
+            // The HART values before the first round's Modbus read.
+            if (hasModbus()) history_.add(clock_.now(), hartValues(*reading));
         }
         beginRounds();
     });
@@ -337,10 +396,11 @@ void TrendJob::runRound() {
     roundAt_ = wallClock_();
     hart_.reset();
     modbus_.reset();
-    if (hasHart()) {
-        readHart();
-    } else {
+    // The Modbus read first: the HART read after it brackets the module's copy from above.
+    if (hasModbus()) {
         readModbus();
+    } else {
+        readHart();
     }
 }
 
@@ -360,17 +420,16 @@ void TrendJob::readHart() {
         if (!hart_) {
             note("Trend round " + std::to_string(roundsDone_ + 1) + ": no HART values (" + error +
                  "), a gap");
-        } else if (unitsKnown_ && hart_->units != unitCodes_) {
-            note("Trend: the instrument now gives other units");
-            unitCodes_ = hart_->units;
-            nameUnits();
-            if (seriesHandler_) seriesHandler_(series_);
-        }
-        if (hasModbus()) {
-            readModbus();
         } else {
-            roundDone();
+            if (hasModbus()) history_.add(clock_.now(), hartValues(*hart_));
+            if (unitsKnown_ && hart_->units != unitCodes_) {
+                note("Trend: the instrument now gives other units");
+                unitCodes_ = hart_->units;
+                nameUnits();
+                if (seriesHandler_) seriesHandler_(series_);
+            }
         }
+        roundDone();
     });
 }
 
@@ -384,11 +443,16 @@ void TrendJob::readModbus() {
         if (endedBy(result, "round " + std::to_string(roundsDone_ + 1))) return;
         std::string error = std::string(outcomeName(result.outcome));
         if (result.ok()) modbus_ = decodeSlotReply(result.reply, slot_, error);
+        modbusAt_ = clock_.now();
         if (!modbus_) {
             note("Trend round " + std::to_string(roundsDone_ + 1) + ": no Modbus values (" + error +
                  "), a gap");
         }
-        roundDone();
+        if (hasHart()) {
+            readHart();
+        } else {
+            roundDone();
+        }
     });
 }
 
@@ -396,11 +460,7 @@ void TrendJob::roundDone() {
     Round round;
     round.at = roundAt_;
     round.differs.assign(kVariableCount, false);
-    std::array<std::optional<double>, kVariableCount> hart{};
-    if (hart_) {
-        hart[0] = hart_->current;
-        for (std::size_t k = 0; k < 4; ++k) hart[k + 1] = hart_->variables[k];
-    }
+    const HartHistory::Values hart = hart_ ? hartValues(*hart_) : HartHistory::Values{};
     for (const SeriesInfo& s : series_) {
         const auto v = static_cast<std::size_t>(s.variable);
         if (s.source == Source::Hart) {
@@ -410,12 +470,17 @@ void TrendJob::roundDone() {
         }
     }
     if (settings_.sources == Sources::Both && modbus_) {
+        // A variable is judged where the round has both of its values; the HART values read
+        // around the Modbus one (this round's among them) are what it may come from.
         for (std::size_t v = 0; v < kVariableCount; ++v) {
             if (!hart[v]) continue;
-            round.differs[v] = valuesDiffer(*hart[v], (*modbus_)[v], slot_,
-                                            static_cast<Variable>(v), settings_.tolerance);
+            const auto variable = static_cast<Variable>(v);
+            history_.around(modbusAt_, variable, around_);
+            round.differs[v] =
+                modbusDiffers((*modbus_)[v], around_, slot_, variable, settings_.tolerance);
         }
     }
+    if (modbus_) history_.forgetBefore(modbusAt_);
     ++roundsDone_;
     inRound_ = false;
     const std::shared_ptr<bool> alive = alive_;

@@ -12,6 +12,7 @@
 #include "hart/hart_identity.h"
 #include "link/clock.h"
 #include "link/job.h"
+#include "trend/difference.h"
 #include "trend/trend_series.h"
 #include "trend/value_decoding.h"
 
@@ -30,9 +31,9 @@ struct TrendSettings {
     std::optional<int> slaveAddress;
     Sources sources = Sources::Both;
     Millis interval{1000};
-    // A variable is marked as differing when |HART value × the slot's coefficient - Modbus value|
-    // is above this (in the Modbus value's unit); an integer format allows one count more.
-    double tolerance = 0.01;
+    // A variable is marked as differing when its Modbus value is neither between the HART values
+    // read around it (as the module publishes them) nor within this of them (difference.h).
+    Tolerance tolerance;
     // HART request frames as the transparent-mode tab builds them: this many preamble bytes (its
     // preamble setting plus one), the master bit, and the instrument's unique address.
     int preambles = 7;
@@ -65,11 +66,17 @@ Millis minimumInterval(Sources sources, int preambles, std::int32_t baudRate);
 std::string checkSettings(const TrendSettings& settings, std::int32_t baudRate);
 
 // The trend's polling: at start it reads what the rounds need (the module's slave address when
-// not given, the slot's value formats and coefficients, the instrument's identification when not
-// given, and its units from a first command 3), then runs one round each interval on the clock:
-// HART command 3 and a Modbus read of the slot's ten holding registers. Each round goes to the
-// round handler; a failed read leaves a gap in it and a line in the session log, and never ends
-// the job. The job shares the line: the tabs' requests go out between its exchanges.
+// not given and, with both sources, its polling interval; the slot's value formats and
+// coefficients, the instrument's identification when not given, and its units from a first
+// command 3), then runs one round each interval on the clock: a Modbus read of the slot's ten
+// holding registers, then HART command 3. Each round goes to the round handler; a failed read
+// leaves a gap in it and a line in the session log, and never ends the job. The job shares the
+// line: the tabs' requests go out between its exchanges.
+//
+// With both sources a round marks a variable whose Modbus value disagrees with the HART values
+// read around it (difference.h): the module republishes what it polls from the instrument once
+// each polling interval, so its copy may be as old as that interval and its own poll. The HART
+// read after the Modbus read and those before it, back to the copy's greatest age, bracket it.
 //
 // It ends Done after the round limit (when one is set), Cancelled after cancel() or a Cancelled
 // exchange (the exchange in flight ends first), and Failed when what it reads at start is missing
@@ -111,9 +118,12 @@ class TrendJob : public Job {
     // What the start read of the slot (the formats and the scaling of its values).
     const SlotValues& slotValues() const { return slot_; }
     int roundsDone() const { return roundsDone_; }
+    // How old the module's copy of the instrument's values may be (its polling interval as read
+    // at the start, and its own poll): the span of HART readings a Modbus value is compared with.
+    Millis modbusCopyAge() const { return history_.age(); }
 
   private:
-    void readSlaveAddress();
+    void readSystem();
     void readSlot();
     void identify();
     void readUnits();
@@ -162,6 +172,9 @@ class TrendJob : public Job {
     std::chrono::system_clock::time_point roundAt_;
     std::optional<HartReading> hart_;
     std::optional<std::array<double, kVariableCount>> modbus_;
+    Millis modbusAt_{0};   // when the round's Modbus reply came
+    HartHistory history_;  // the HART readings a Modbus value may come from
+    std::vector<double> around_;
 };
 
 }  // namespace kt730::trend

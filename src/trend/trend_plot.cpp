@@ -59,8 +59,16 @@ void TrendPlot::refresh() {
 
 void TrendPlot::placeTimeAxis() {
     if (!following_) return;
-    t1_ = data_.empty() ? nowSeconds() : data_.time(data_.size() - 1);
-    t0_ = t1_ - span_;
+    if (data_.empty()) {
+        t1_ = nowSeconds();
+        t0_ = t1_ - span_;
+        return;
+    }
+    // The newest `span_` seconds, but no further back than the first round held: the axis fits
+    // the data, never an empty stretch before it.
+    t1_ = data_.time(data_.size() - 1);
+    t0_ = std::max(t1_ - span_, data_.time(0));
+    if (t1_ - t0_ < kLeastSpan) t0_ = t1_ - kLeastSpan;
 }
 
 void TrendPlot::scaleValueAxis() {

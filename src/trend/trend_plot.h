@@ -29,7 +29,8 @@ struct PlotSeriesStyle {
 class TrendPlot : public QWidget {
     Q_OBJECT
   public:
-    // Seconds of the time axis at start while following the newest values.
+    // Seconds of the time axis at start while following the newest values; while fewer are held,
+    // the axis fits what is held (from the first round to the newest, a second at least).
     static constexpr double kDefaultSpan = 600;
 
     explicit TrendPlot(const TrendPlotData& plotted, QWidget* parent = nullptr);
@@ -42,7 +43,8 @@ class TrendPlot : public QWidget {
     // Draws the data again (a round was appended, or the data cleared).
     void refresh();
 
-    // The time axis: following the newest values with `span` seconds in view, or held.
+    // The time axis: following the newest values with `span` seconds in view (or what is held
+    // when that is less), or held.
     bool following() const { return following_; }
     void setFollowing(bool on);
     double span() const { return span_; }

@@ -20,6 +20,8 @@ bool TrendPlotData::append(double t, std::span<const double> values,
         !std::isfinite(t) || (!times_.empty() && t < times_.back())) {
         return false;
     }
+    if (breakPending_) lineStarts_.push_back(times_.size());
+    breakPending_ = false;
     times_.push_back(t);
     for (std::size_t s = 0; s < values_.size(); ++s) {
         values_[s].push_back(values[s]);
@@ -33,6 +35,16 @@ void TrendPlotData::clear() {
     std::vector<double>().swap(times_);
     for (auto& v : values_) std::vector<double>().swap(v);
     for (auto& m : marks_) std::vector<std::uint8_t>().swap(m);
+    std::vector<std::size_t>().swap(lineStarts_);
+    breakPending_ = false;
+}
+
+void TrendPlotData::breakLine() {
+    if (!times_.empty()) breakPending_ = true;
+}
+
+bool TrendPlotData::startsLine(std::size_t round) const {
+    return std::binary_search(lineStarts_.begin(), lineStarts_.end(), round);
 }
 
 std::pair<std::size_t, std::size_t> TrendPlotData::roundsIn(double t0, double t1) const {
@@ -50,40 +62,62 @@ void TrendPlotData::decimate(std::size_t series, double t0, double t1, int colum
     const std::vector<double>& values = values_[series];
     const std::vector<std::uint8_t>& flags = marks_[series];
     auto [first, last] = roundsIn(t0, t1);
+    // The rounds are visited in order: the next line start is found by walking, not searching.
+    auto nextStart = std::lower_bound(lineStarts_.begin(), lineStarts_.end(), first);
     // The rounds just outside the range too, so that the line runs on to the plot's edges.
     if (first > 0) {
         points.push_back({times_[first - 1], values[first - 1]});
     }
     const double width = (t1 - t0) / columns;
+    const auto columnOf = [&](std::size_t round) {
+        return static_cast<long long>((times_[round] - t0) / width);
+    };
     std::size_t i = first;
     while (i < last) {
-        const auto column = static_cast<long long>((times_[i] - t0) / width);
+        const long long column = columnOf(i);
+        const bool lineStart = nextStart != lineStarts_.end() && *nextStart == i;
+        if (lineStart) ++nextStart;
+        // A group ends at its column's end or where the next line starts.
+        const std::size_t stop =
+            nextStart != lineStarts_.end() && *nextStart < last ? *nextStart : last;
         std::size_t low = last;
         std::size_t high = last;
         std::size_t marked = last;
-        bool gap = false;
+        std::size_t gapFirst = last;  // a gap before the group's first value
+        bool gapAfter = false;        // a gap after one of its values
         std::size_t end = i;
-        for (; end < last && static_cast<long long>((times_[end] - t0) / width) == column; ++end) {
+        for (; end < stop && columnOf(end) == column; ++end) {
             const double v = values[end];
             if (std::isnan(v)) {
-                gap = true;
+                if (low == last) {
+                    if (gapFirst == last) gapFirst = end;
+                } else {
+                    gapAfter = true;
+                }
                 continue;
             }
             if (low == last || v < values[low]) low = end;
             if (high == last || v > values[high]) high = end;
             if (marked == last && flags[end] != 0) marked = end;
         }
-        if (low != last) {
+        if (lineStart) points.push_back({times_[i], kGap});
+        if (low == last) {
+            if (gapFirst != last) points.push_back({times_[end - 1], kGap});  // gaps only
+        } else {
+            if (gapFirst != last) points.push_back({times_[gapFirst], kGap});
             const std::size_t a = std::min(low, high);
             const std::size_t b = std::max(low, high);
             points.push_back({times_[a], values[a]});
             if (b != a) points.push_back({times_[b], values[b]});
+            if (gapAfter) points.push_back({times_[end - 1], kGap});
         }
-        if (gap) points.push_back({times_[end - 1], kGap});
         if (marked != last) marks.push_back({times_[marked], values[marked]});
         i = end;
     }
     if (last < times_.size()) {
+        if (nextStart != lineStarts_.end() && *nextStart == last) {
+            points.push_back({times_[last], kGap});
+        }
         points.push_back({times_[last], values[last]});
     }
 }
@@ -123,6 +157,7 @@ std::size_t TrendPlotData::heldBytes() const {
     std::size_t bytes = times_.capacity() * sizeof(double);
     for (const auto& v : values_) bytes += v.capacity() * sizeof(double);
     for (const auto& m : marks_) bytes += m.capacity();
+    bytes += lineStarts_.capacity() * sizeof(std::size_t);
     return bytes;
 }
 

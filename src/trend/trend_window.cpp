@@ -39,6 +39,8 @@ constexpr double kLeastInterval = 0.5;
 constexpr double kGreatestInterval = 3600;
 constexpr double kDefaultInterval = 1;
 constexpr double kDefaultTolerance = 0.01;
+constexpr double kDefaultRelativePercent = 0.1;
+constexpr double kPercent = 100.0;
 constexpr int kHartAddresses = 16;  // the transparent-mode tab's polling addresses
 constexpr int kDeviceSlots = 5;
 
@@ -155,6 +157,15 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     tolerance_->setToolTip(QStringLiteral(
         "A variable whose HART value (scaled as the module scales it) and Modbus value differ by "
         "more than this, in the Modbus value's unit, is marked with a red ring"));
+    relativeTolerance_ = new QDoubleSpinBox;
+    relativeTolerance_->setObjectName(QStringLiteral("trendRelativeTolerance"));
+    relativeTolerance_->setDecimals(3);
+    relativeTolerance_->setRange(0, kPercent);
+    relativeTolerance_->setValue(kDefaultRelativePercent);
+    relativeTolerance_->setSuffix(QStringLiteral(" %"));
+    relativeTolerance_->setToolTip(QStringLiteral(
+        "Added to the tolerance: this share of the value. A Modbus value between the HART values "
+        "read around it (the module republishes at its polling interval) is not marked"));
     startPause_ = new QPushButton(QStringLiteral("Start"));
     startPause_->setObjectName(QStringLiteral("trendStart"));
     startPause_->setToolTip(
@@ -211,6 +222,7 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     labelled(QStringLiteral("Device slot:"), slot_);
     labelled(QStringLiteral("Interval:"), interval_);
     labelled(QStringLiteral("Tolerance:"), tolerance_);
+    settings->addWidget(relativeTolerance_);
     settings->addStretch(1);
     settings->addWidget(startPause_);
     settings->addWidget(clear_);
@@ -287,7 +299,7 @@ void TrendWindow::start() {
     settings.slot = slot_->value();
     settings.sources = chosenSources();
     settings.interval = Millis{std::llround(interval_->value() * 1000)};
-    settings.tolerance = tolerance_->value();
+    settings.tolerance = {tolerance_->value(), relativeTolerance_->value() / kPercent};
     if (context_.fromTabs) context_.fromTabs(settings);
     if (context_.portOpen()) {
         const std::string problem = checkSettings(settings, context_.baudRate());
@@ -297,6 +309,9 @@ void TrendWindow::start() {
         }
     }
     if (data_.empty()) rebuildSeries(trendSeries(settings.sources));
+    // What was polled before this start is not joined to what comes now: the pause, or the time
+    // the port was lost, stays a gap.
+    data_.breakLine();
 
     QPointer<TrendWindow> self(this);
     RoundFeed feed{
@@ -516,7 +531,8 @@ void TrendWindow::showState() {
     hart_->setEnabled(seriesFree);
     modbus_->setEnabled(seriesFree);
     for (QWidget* field : {static_cast<QWidget*>(address_), static_cast<QWidget*>(slot_),
-                           static_cast<QWidget*>(interval_), static_cast<QWidget*>(tolerance_)}) {
+                           static_cast<QWidget*>(interval_), static_cast<QWidget*>(tolerance_),
+                           static_cast<QWidget*>(relativeTolerance_)}) {
         field->setEnabled(!running);
     }
     record_->setText(recorder_ ? kStopRecordingCaption : kRecordCaption);

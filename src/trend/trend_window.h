@@ -133,6 +133,7 @@ class TrendWindow : public QWidget {
     QSpinBox* slot_ = nullptr;
     QDoubleSpinBox* interval_ = nullptr;
     QDoubleSpinBox* tolerance_ = nullptr;
+    QDoubleSpinBox* relativeTolerance_ = nullptr;
     QPushButton* startPause_ = nullptr;
     QPushButton* clear_ = nullptr;
     QCheckBox* follow_ = nullptr;

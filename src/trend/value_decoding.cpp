@@ -135,23 +135,6 @@ std::optional<double> coefficientValue(std::string_view text) {
     return value;
 }
 
-bool valuesDiffer(double hart, double modbus, const SlotValues& slot, Variable variable,
-                  double tolerance) {
-    const ValueFormat format = slot.formats[static_cast<std::size_t>(variable)];
-    double expected = hart * scaleFactor(slot.scaling, variable);
-    double allowed = tolerance;
-    if (isWholeNumber(format)) {
-        expected = expected > 0 ? expected : 0;
-        allowed += 1;
-    } else {
-        expected = publishedValue(format, expected);
-    }
-    if (std::isnan(expected) || std::isnan(modbus))
-        return std::isnan(expected) != std::isnan(modbus);
-    if (expected == modbus) return false;  // equal infinities too
-    return !(std::fabs(expected - modbus) <= allowed);
-}
-
 std::optional<SlotValues> readSlotValues(std::string_view reply, std::string& error) {
     using modbusmap::DeviceControl;
     // The formats and the coefficients stand before the custom meter gate; an error behind it is

@@ -58,14 +58,6 @@ struct SlotValues {
     Scaling scaling;
 };
 
-// Whether `variable`'s HART value (as the instrument gives it) and its Modbus value differ: the
-// HART value scaled as the module scales it, in the slot's format (the absolute value for
-// AbsFloatCdab, none below 0 for a whole number), is more than `tolerance` from the Modbus value;
-// a whole-number format allows one count more, as the module may round or cut. A NaN differs from
-// a number, not from another NaN.
-bool valuesDiffer(double hart, double modbus, const SlotValues& slot, Variable variable,
-                  double tolerance);
-
 // Reads the device slot reply ("QQQ#QQn#") into the slot's formats and scaling, or gives what is
 // missing or wrong in it as a message (`error`).
 std::optional<SlotValues> readSlotValues(std::string_view reply, std::string& error);

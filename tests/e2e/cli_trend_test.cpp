@@ -1,8 +1,9 @@
 // The trend from the command line against the simulator: five rounds of CSV in which the
-// instrument and the module's registers agree, a skewed register marked, bad options refused
-// before anything is sent.
+// instrument and the module's registers agree, a moving value republished late and a skewed
+// register (only that one marked), bad options refused before anything is sent.
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,23 +50,41 @@ class CliTrendTest : public QObject {
         QVERIFY2(run.err.contains("5 rounds recorded"), qPrintable(run.err));
     }
 
-    void aSkewedRegisterIsMarked() {
-        SimProcess sim({"--skew", "PV:1.1"});
-        QTemporaryDir dir;
-        const QString path = dir.filePath("trend.csv");
-        const HeadlessRun run = runHeadless({"trend", "--port", sim.device(), "--baud", "115200",
-                                             "--interval", "0.6", "--count", "2", "-o", path});
-        QVERIFY2(run.status == 0, qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 4);
-        for (int r = 1; r <= 2; ++r) {
-            const QStringList fields = lines[r].split(',');
-            QCOMPARE(fields[3], QString("12.5"));   // the instrument
-            QCOMPARE(fields[4], QString("13.75"));  // the register, 1.1 times it
-            QCOMPARE(fields[11], QString("PV"));
+    // QV rises by 1 % a second and the module republishes its registers each polling interval
+    // (1 s), so a register lags the instrument by up to a second: the HART values read around it
+    // bracket it and nothing is marked. PV published 1 % off is marked in every row, alone.
+    void onlyASkewedRegisterIsMarked() {
+        struct Case {
+            QStringList options;
+            QString pvModbus;
+            QString differs;
+        };
+        const Case cases[] = {
+            {{}, "12.5", ""},
+            {{"--skew", "PV:1.01"}, "12.625", "PV"},
+        };
+        for (const Case& c : cases) {
+            SimProcess sim(QStringList{"--ramp", "QV:1", "--republish"} + c.options);
+            QTemporaryDir dir;
+            const QString path = dir.filePath("trend.csv");
+            const HeadlessRun run =
+                runHeadless({"trend", "--port", sim.device(), "--baud", "115200", "--interval",
+                             "0.6", "--count", "6", "-o", path});
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList lines =
+                QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+            QCOMPARE(lines.size(), 8);
+            QSet<QString> qvRegisters;
+            for (int r = 1; r <= 6; ++r) {
+                const QStringList fields = lines[r].split(',');
+                QCOMPARE(fields[3], QString("12.5"));  // the instrument
+                QCOMPARE(fields[4], c.pvModbus);       // the register
+                QVERIFY2(fields[11] == c.differs, qPrintable(lines[r]));
+                qvRegisters.insert(fields[10]);
+            }
+            QVERIFY(qvRegisters.size() >= 3);  // QV moved from copy to copy
         }
     }
 
@@ -84,6 +103,8 @@ class CliTrendTest : public QObject {
             {{"--address", "64"}, "--address 64: give a whole number from 0 to 63"},
             {{"--address", "7"}, "--address 7: the module has device slots 0-4 only"},
             {{"--tolerance", "-1"}, "--tolerance -1: give a number from 0"},
+            {{"--relative-tolerance", "101"},
+             "--relative-tolerance 101: give a number from 0 to 100"},
             {{"--count", "x"}, "--count x: give a whole number from 0"},
             {{"-o", "/no/such/folder/trend.csv"}, "cannot write /no/such/folder/trend.csv"},
         };

@@ -1,6 +1,7 @@
 // The Trend window on the main window's job runner, fed by a fake round source: what it plots,
-// how it refuses an interval too short for the line, Start/Pause, Clear, the CSV export and
-// recording, the pause when the port is lost, and the ways it opens.
+// the time axis fitting the rounds held, a pause and a failed read drawn as gaps, how it refuses
+// an interval too short for the line, Start/Pause, Clear, the CSV export and recording, the pause
+// when the port is lost, and the ways it opens.
 #include "trend/trend_window.h"
 
 #include <QCheckBox>
@@ -131,6 +132,50 @@ struct Trend : WindowFixture {
     QTemporaryDir dir;
 };
 
+// A round in which the loop current's HART value is 100 and PV's HART value `pv` (none: a failed
+// read), every other series without a value: PV's line lies near the foot of the plot, alone in
+// its colour.
+void deliverPvOnly(Trend& t, int n, std::optional<double> pv) {
+    Round round;
+    round.at = roundTime(n);
+    round.values.assign(10, std::nullopt);
+    round.values[0] = 100.0;
+    round.values[2] = pv;
+    round.differs.assign(kt730::trend::kVariableCount, false);
+    t.feed.round(round);
+}
+
+// The columns of `image` below its middle (where the legend is not) in which PV's blue is drawn,
+// at least a quarter of it blended with the white: (31, 119, 180) on (255, 255, 255).
+std::vector<int> pvColumns(const QImage& image) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = image.height() / 2; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() - c.red() > 30 && c.blue() - c.green() > 10) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The stretches of neighbouring columns (a hole of a few pixels joins them) as [first, last].
+std::vector<std::pair<int, int>> stretches(const std::vector<int>& columns) {
+    std::vector<std::pair<int, int>> runs;
+    for (const int x : columns) {
+        if (runs.empty() || x - runs.back().second > 3) {
+            runs.emplace_back(x, x);
+        } else {
+            runs.back().second = x;
+        }
+    }
+    return runs;
+}
+
+const QSize kPicture(800, 600);
+
 QStringList fileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -179,6 +224,75 @@ class TrendWindowTest : public QObject {
         QCOMPARE(t.trend->plot().timeTo(), 1800000002.0);
     }
 
+    // The time axis fits the rounds held, not ten minutes of which they fill the last seconds:
+    // in the window, and in an exported picture, where PV's lines run across most of the width.
+    void timeAxisFitsTheRoundsHeld() {
+        Trend t;
+        t.startPolling();
+        for (int n = 0; n < 3; ++n) t.deliver(n);
+        QVERIFY(t.trend->plot().following());
+        QCOMPARE(t.trend->plot().timeFrom(), 1800000000.0);
+        QCOMPARE(t.trend->plot().timeTo(), 1800000002.0);
+        t.saveTo = t.dir.filePath(QStringLiteral("fits.png"));
+        t.button("trendExport")->click();
+        const QImage picture(t.saveTo);
+        QVERIFY(!picture.isNull());
+        const std::vector<int> columns = pvColumns(picture);
+        QVERIFY(!columns.empty());
+        QVERIFY2(columns.back() - columns.front() > picture.width() * 6 / 10,
+                 qPrintable(QStringLiteral("PV drawn from x %1 to %2 of %3")
+                                .arg(columns.front())
+                                .arg(columns.back())
+                                .arg(picture.width())));
+
+        // A single round: a second of axis ending at it.
+        Trend one;
+        one.startPolling();
+        one.deliver(7);
+        QCOMPARE(one.trend->plot().timeTo(), 1800000007.0);
+        QCOMPARE(one.trend->plot().timeFrom(), 1800000006.0);
+        // Held longer than the span, the newest span.
+        one.trend->plot().zoomTime(10.0 / kt730::trend::TrendPlot::kDefaultSpan);
+        for (int n = 8; n < 30; ++n) one.deliver(n);
+        QCOMPARE(one.trend->plot().timeFrom(), 1800000019.0);
+        QCOMPARE(one.trend->plot().timeTo(), 1800000029.0);
+    }
+
+    // Paused and started again, the trend's lines are not joined across the pause: PV's line is
+    // two stretches with the paused time empty between them.
+    void aPauseIsAGap() {
+        Trend t;
+        t.startPolling();
+        for (int n = 0; n < 5; ++n) deliverPvOnly(t, n, 0.0);
+        t.button("trendStart")->click();  // Pause
+        t.letJobEnd();
+        QVERIFY(!t.trend->polling());
+        t.button("trendStart")->click();  // Start again
+        QVERIFY(t.trend->polling());
+        t.feed.series(namedSeries());
+        for (int n = 10; n < 15; ++n) deliverPvOnly(t, n, 0.0);
+        QCOMPARE(t.trend->data().size(), std::size_t{10});
+        QVERIFY(t.trend->data().startsLine(5));
+        const auto runs = stretches(pvColumns(t.trend->plot().renderImage(kPicture)));
+        QCOMPARE(runs.size(), std::size_t{2});
+        // Rounds 4 to 10 of 0 to 14: more than a third of the axis empty.
+        QVERIFY(runs[1].first - runs[0].second > kPicture.width() / 3);
+    }
+
+    // A round whose HART read failed is a gap in the HART series, not a line across it.
+    void aFailedReadIsAGap() {
+        Trend t;
+        t.startPolling();
+        for (int n = 0; n < 5; ++n) {
+            deliverPvOnly(t, n, n == 2 ? std::nullopt : std::optional<double>(0.0));
+        }
+        QVERIFY(std::isnan(t.trend->data().value(2, 2)));
+        const auto runs = stretches(pvColumns(t.trend->plot().renderImage(kPicture)));
+        QCOMPARE(runs.size(), std::size_t{2});
+        // Rounds 1 to 3 of 0 to 4: about half of the axis.
+        QVERIFY(runs[1].first - runs[0].second > kPicture.width() / 4);
+    }
+
     // An interval shorter than one round takes at the port's baud rate is refused with the
     // reason, and nothing starts; the least interval itself starts.
     void intervalTooShortForTheLineIsRefused() {
@@ -211,7 +325,8 @@ class TrendWindowTest : public QObject {
         t.startPolling();
         QCOMPARE(t.settings.pollAddress, 3);
         QCOMPARE(t.settings.slot, 3);
-        QCOMPARE(t.settings.tolerance, 0.25);
+        QCOMPARE(t.settings.tolerance.absolute, 0.25);
+        QCOMPARE(t.settings.tolerance.relative, 0.001);  // 0.1 %, the default
         QCOMPARE(t.settings.interval, Millis{5000});
         QCOMPARE(t.settings.sources, Sources::Both);
         QVERIFY(t.window.jobs().jobRunning());
@@ -322,7 +437,8 @@ class TrendWindowTest : public QObject {
     }
 
     // The port lost while polling pauses the trend (the job ends with the port gone); the port
-    // opened again after that goes on with it, and one paused by the engineer stays paused.
+    // opened again after that goes on with it, not joined to the rounds before, and one paused by
+    // the engineer stays paused.
     void portLossPausesAndReopeningResumes() {
         Trend t;
         t.startPolling();
@@ -336,6 +452,10 @@ class TrendWindowTest : public QObject {
         t.trend->portReopened();
         QVERIFY(t.trend->polling());
         QCOMPARE(t.started, 2);
+        // The time the port was out is a gap: the next round starts a line of its own.
+        t.feed.series(namedSeries());
+        t.deliver(5);
+        QVERIFY(t.trend->data().startsLine(1));
 
         t.button("trendStart")->click();
         t.letJobEnd();

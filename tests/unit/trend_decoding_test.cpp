@@ -1,6 +1,6 @@
 // The trend's decoding: a slot's two registers to a value in each of the module's formats (the
 // same four bytes as the IEEE 754 calculator gives the same number), the module's scaling, the
-// slot's reply, the HART command 3 reply and the difference mark.
+// slot's reply and the HART command 3 reply.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,36 +259,6 @@ TEST(TrendDecoding, UnitSymbols) {
     EXPECT_EQ(unitSymbol(237), "MPa");
     EXPECT_EQ(unitSymbol(165), "Btu");
     EXPECT_EQ(unitSymbol(250), "unit 250");  // "other" in the unit list
-}
-
-TEST(TrendDecoding, DifferenceMark) {
-    SlotValues slot;
-    slot.formats = {ValueFormat::FloatAbcd, ValueFormat::Uint32Abcd, ValueFormat::FloatCdab,
-                    ValueFormat::FloatAbcd, ValueFormat::AbsFloatCdab};
-    slot.scaling.variable1Mode = 1;  // m3/s to m3/h
-    slot.scaling.coefficients = {0.001, 2.0, 1.0, 1.0};
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case {
-        Variable variable;
-        double hart, modbus;
-        bool differs;
-    };
-    const Case cases[] = {
-        {Variable::Current, 12.0, 12.0, false}, {Variable::Current, 12.0, 12.02, true},
-        {Variable::PV, 0.0035, 13, false},   // 12.6 m3/h, published whole
-        {Variable::PV, 0.0035, 11, true},    // more than one count off
-        {Variable::PV, -1.0, 0, false},      // a whole number is never below 0
-        {Variable::SV, 21.0, 42.0, false},   // × 2
-        {Variable::SV, 21.0, 21.0, true},    // the coefficient not applied
-        {Variable::SV, 0.1, 0.2, false},     // float rounding of the product
-        {Variable::QV, -50.0, 50.0, false},  // published as the absolute value
-        {Variable::QV, -50.0, -50.0, true},     {Variable::TV, nan, nan, false},
-        {Variable::TV, nan, 1.5, true},         {Variable::TV, 1.5, 1.505, false},  // within 0.01
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(valuesDiffer(c.hart, c.modbus, slot, c.variable, 0.01), c.differs)
-            << static_cast<int>(c.variable) << " " << c.hart << " " << c.modbus;
-    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The trend's job on virtual time and a fake module: what it reads at start, one round per
-// interval, a gap for a failed read, the difference mark, cancel, and the shortest interval.
+// interval, a gap for a failed read, the difference mark against the HART values read around the
+// module's copy, cancel, and the shortest interval.
 #include "trend/trend_job.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 #include <vector>
@@ -43,6 +45,16 @@ struct FakeModule {
     bool modbusSilent = false;
     int variablesAsked = 0;    // command 3 requests so far
     int silentVariables = -1;  // the command 3 request (counted from 1) left unanswered
+    // QV moving steadily by this much a second from 50 %, and the registers holding the value it
+    // had `copyLag` before the read (a module that republishes what it polled a while ago).
+    double qvRate = 0;
+    Millis copyLag{0};
+    Millis now{0};
+
+    float qvAt(Millis t) const {
+        const double seconds = static_cast<double>(std::max(t, Millis{0}).count()) / 1000.0;
+        return static_cast<float>(hart[4] + qvRate * seconds);
+    }
 
     Bytes answer(const Bytes& request) {
         const std::string text(request.begin(), request.end());
@@ -63,7 +75,7 @@ struct FakeModule {
                 const std::uint8_t units[] = {19, 32, 7, 57};
                 for (std::size_t k = 0; k < 4; ++k) {
                     body.push_back(units[k]);
-                    appendFloat(body, hart[k + 1]);
+                    appendFloat(body, k == 3 ? qvAt(now) : hart[k + 1]);
                 }
                 return hartFrame(body);
             }
@@ -72,7 +84,9 @@ struct FakeModule {
         if (request.size() == 8 && request[1] == 0x03) {
             if (modbusSilent) return {};
             Bytes reply = {request[0], 0x03, 20};
-            for (const float v : registers) appendFloat(reply, v);
+            for (std::size_t k = 0; k < registers.size(); ++k) {
+                appendFloat(reply, k == 4 && qvRate != 0 ? qvAt(now - copyLag) : registers[k]);
+            }
             const ModbusCrc crc = modbusCrc16(reply);
             reply.push_back(crc.first);
             reply.push_back(crc.second);
@@ -92,6 +106,7 @@ class TrendJobTest : public ::testing::Test {
             clock.advance(1ms);
             while (answered < port.writes.size()) {
                 writtenAt.push_back(clock.now());
+                module.now = clock.now() - startedAt;
                 const Bytes reply = module.answer(port.writes[answered++]);
                 if (!reply.empty()) port.deliver(std::span<const std::uint8_t>(reply));
             }
@@ -108,6 +123,7 @@ class TrendJobTest : public ::testing::Test {
         job.setRoundHandler([this](const Round& r) { rounds.push_back(r); });
         job.setSeriesHandler([this](const std::vector<SeriesInfo>& s) { series = s; });
         job.setNoteHandler([this](const std::string& n) { notes.push_back(n); });
+        startedAt = clock.now();
         job.start(client, {}, [this](JobEnd how, const std::string& message) {
             ++ends;
             end = how;
@@ -124,6 +140,7 @@ class TrendJobTest : public ::testing::Test {
     FakeModule module;
     std::size_t answered = 0;
     std::vector<Millis> writtenAt;
+    Millis startedAt{0};
     std::vector<Round> rounds;
     std::vector<SeriesInfo> series;
     std::vector<std::string> notes;
@@ -150,8 +167,9 @@ TEST_F(TrendJobTest, ReadsWhatItNeedsThenOneRoundEachInterval) {
     EXPECT_EQ(port.writes[2], tabFrame(kIdentify));
     EXPECT_EQ(port.writes[3], tabFrame(kVariables));  // the units
     for (std::size_t r = 0; r < 3; ++r) {
-        EXPECT_EQ(port.writes[4 + 2 * r], tabFrame(kVariables)) << r;
-        EXPECT_EQ(port.writes[5 + 2 * r], kModbusRead) << r;
+        // The Modbus read first, so that the HART read after it brackets the module's copy.
+        EXPECT_EQ(port.writes[4 + 2 * r], kModbusRead) << r;
+        EXPECT_EQ(port.writes[5 + 2 * r], tabFrame(kVariables)) << r;
         // Each round starts one interval after the one before (the first goes out as the
         // client hands its last start reply over, within the millisecond the test steps by).
         if (r > 0) {
@@ -178,14 +196,15 @@ TEST_F(TrendJobTest, ReadsWhatItNeedsThenOneRoundEachInterval) {
 TEST_F(TrendJobTest, AFailedReadIsAGapAndTheTrendGoesOn) {
     module.silentVariables = 3;  // the second round's command 3 (the first read the units)
     TrendSettings settings;
-    settings.slaveAddress = 7;  // given: no system query
+    settings.slaveAddress = 7;  // given: the system query for the polling interval alone
     TrendJob job(settings, clock);
     job.setRoundLimit(3);
     start(job);
     pump(8000ms);
     ASSERT_EQ(ends, 1);
     EXPECT_EQ(end, JobEnd::Done) << endMessage;
-    EXPECT_EQ(port.writes[0], bytesOf("QQQ#QQ0#"));
+    EXPECT_EQ(port.writes[0], bytesOf("QQQ#QX#"));
+    EXPECT_EQ(port.writes[1], bytesOf("QQQ#QQ0#"));
     ASSERT_EQ(rounds.size(), 3u);
     for (std::size_t k = 0; k < 10; k += 2) {
         EXPECT_FALSE(rounds[1].values[k]) << k;     // HART: a gap
@@ -216,6 +235,49 @@ TEST_F(TrendJobTest, MarksWhatDiffersAfterTheModulesScaling) {
     EXPECT_EQ(series[5].unit, "°C*2");
 }
 
+// QV rises by 1 % a second and the module's registers hold what it was a while before the read.
+// The HART reads back to the copy's greatest age (the polling interval of the system reply's
+// "JTM:", and the module's own poll of about a second) bracket it, so no round is marked; a copy
+// older than that is. The tolerance alone (0.06 at 50 %) would mark every lagging round.
+TEST_F(TrendJobTest, AModbusCopyIsComparedWithTheHartValuesAroundIt) {
+    struct Case {
+        const char* polling;
+        Millis lag;
+        bool lastMarked;
+    };
+    const Case cases[] = {
+        {"050", 0ms, false},    {"050", 500ms, false},  {"050", 1500ms, false},
+        {"050", 4000ms, true},  {"250", 4000ms, false},  // a module polling each 5 s
+        {"JTM", 1500ms, false},  // no polling interval in the reply: taken as 1 s, with a note
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.polling) + " " + std::to_string(c.lag.count()));
+        module = FakeModule{};
+        module.system = "QX:BA1:30,BA2:30,MD:0,ADR:007,XY1:3,XY2:3,JTM:" + std::string(c.polling) +
+                        ",AADR:00000,00000,SN:00000000,JZ:001";
+        module.qvRate = 1.0;
+        module.copyLag = c.lag;
+        rounds.clear();
+        notes.clear();
+        ends = 0;
+        TrendJob job({}, clock);
+        job.setRoundLimit(10);
+        start(job);
+        pump(12000ms);
+        ASSERT_EQ(ends, 1);
+        ASSERT_EQ(rounds.size(), 10u);
+        for (std::size_t r = 0; r + 1 < rounds.size(); ++r) {
+            EXPECT_EQ(rounds[r].differs[1], false) << r;  // PV stands still
+            if (!c.lastMarked) {
+                EXPECT_EQ(rounds[r].differs[4], false) << r;
+            }
+        }
+        EXPECT_EQ(rounds.back().differs,
+                  (std::vector<bool>{false, false, false, false, c.lastMarked}));
+        EXPECT_EQ(notes.size(), c.polling == std::string("JTM") ? 1u : 0u);
+    }
+}
+
 TEST_F(TrendJobTest, CancelBetweenRoundsEndsAtOnce) {
     TrendJob job({}, clock);
     start(job);
@@ -236,14 +298,15 @@ TEST_F(TrendJobTest, CancelInARoundEndsAfterTheExchangeInFlight) {
     pump(500ms);
     ASSERT_EQ(rounds.size(), 1u);
     module.hartSilent = true;
-    // Up to the next round's command 3, then cancel while it waits for its reply.
-    pumpUntilWritten(7);
+    // Up to the next round's command 3 (after its Modbus read), then cancel while it waits for
+    // its reply.
+    pumpUntilWritten(8);
     job.cancel();
     EXPECT_EQ(ends, 0);  // the request in flight is not cut
     pump(5000ms);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(end, JobEnd::Cancelled);
-    EXPECT_EQ(port.writes.size(), 7u);  // no Modbus read after it
+    EXPECT_EQ(port.writes.size(), 8u);  // nothing after it
     EXPECT_EQ(rounds.size(), 1u);
 }
 
@@ -252,12 +315,12 @@ TEST_F(TrendJobTest, TheClientCancellingARoundEndsTheJob) {
     start(job);
     pump(500ms);
     module.hartSilent = true;
-    pumpUntilWritten(7);
+    pumpUntilWritten(8);
     client.cancel();  // as the window's runner does
     pump(5000ms);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(end, JobEnd::Cancelled);
-    EXPECT_EQ(port.writes.size(), 7u);
+    EXPECT_EQ(port.writes.size(), 8u);
 }
 
 TEST_F(TrendJobTest, NoInstrumentFailsTheStartWithAHint) {
@@ -326,8 +389,10 @@ TEST(TrendInterval, SettingsAreCheckedBeforeAnythingIsSent) {
     s.slaveAddress = 0;
     EXPECT_NE(checkSettings(s, 9600).find("slave address 0"), std::string::npos);
     s.slaveAddress.reset();
-    s.tolerance = -1;
+    s.tolerance.absolute = -1;
     EXPECT_NE(checkSettings(s, 9600).find("tolerance"), std::string::npos);
+    s.tolerance = {0.01, -0.001};
+    EXPECT_NE(checkSettings(s, 9600).find("relative tolerance"), std::string::npos);
 }
 
 TEST_F(TrendJobTest, AnIntervalTooShortSendsNothing) {

@@ -1,5 +1,6 @@
 // The trend's values as held and as thinned for drawing: each pixel column gives its least and
-// greatest value in the order they came, a gap breaks the line, a marked value gives a mark.
+// greatest value in the order they came, a gap or a pause breaks the line, a marked value gives a
+// mark.
 #include "trend/trend_plot_data.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {{100, 1}, {101, kGap}, {102, 4}, {103, 2}, {105, kGap}},
                  {}},
+        // A gap first in a column breaks the line before the column's points: the failed read is
+        // not bridged from the column before.
+        ThinCase{"gap_first",
+                 {1, 2, kGap, 3, 4, 5},
+                 {},
+                 100,
+                 106,
+                 3,
+                 {{100, 1}, {101, 2}, {102, kGap}, {103, 3}, {104, 4}, {105, 5}},
+                 {}},
         // A marked value marks its column once, at the first marked value.
         ThinCase{"marks",
                  {1, 2, 3, 4, 5, 6},
@@ -117,6 +128,53 @@ INSTANTIATE_TEST_SUITE_P(
         ThinCase{"backwards", {1, 2, 3}, {}, 102, 100, 10, {}, {}},
         ThinCase{"no_columns", {1, 2, 3}, {}, 100, 102, 0, {}, {}}),
     [](const ::testing::TestParamInfo<ThinCase>& param) { return std::string(param.param.what); });
+
+// Rounds 100..102, then a pause, then rounds 103..105: the line breaks before round 103 however
+// the rounds fall into columns, also when 103 is just outside the range on either side.
+TEST(TrendPlotData, APauseBreaksTheLine) {
+    TrendPlotData data(1);
+    data.breakLine();  // nothing held yet: nothing to break from
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) data.breakLine();
+        const double v[] = {1.0 + i};
+        ASSERT_TRUE(data.append(100.0 + i, v));
+    }
+    EXPECT_FALSE(data.startsLine(0));
+    EXPECT_TRUE(data.startsLine(3));
+    EXPECT_FALSE(data.startsLine(4));
+    struct Case {
+        const char* what;
+        double t0, t1;
+        int columns;
+        std::vector<Point> points;
+    };
+    const Case cases[] = {
+        {"a round a column",
+         100,
+         106,
+         100,
+         {{100, 1}, {101, 2}, {102, 3}, {103, kGap}, {103, 4}, {104, 5}, {105, 6}}},
+        {"three a column", 100, 106, 2, {{100, 1}, {102, 3}, {103, kGap}, {103, 4}, {105, 6}}},
+        {"all in one column", 100, 106, 1, {{100, 1}, {102, 3}, {103, kGap}, {103, 4}, {105, 6}}},
+        {"from the new line on",
+         102.5,
+         106,
+         100,
+         {{102, 3}, {103, kGap}, {103, 4}, {104, 5}, {105, 6}}},
+        {"up to the pause", 100, 102.5, 100, {{100, 1}, {101, 2}, {102, 3}, {103, kGap}, {103, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlotPoint> points;
+        std::vector<PlotPoint> marks;
+        data.decimate(0, c.t0, c.t1, c.columns, points, marks);
+        expectPoints(points, c.points);
+    }
+    data.clear();
+    const double v[] = {1};
+    ASSERT_TRUE(data.append(0, v));
+    EXPECT_FALSE(data.startsLine(0));
+}
 
 TEST(TrendPlotData, RefusesARoundThatDoesNotFitAndKeepsWhatItHas) {
     TrendPlotData data(2);
