@@ -63,8 +63,9 @@ int run(const QStringList& arguments) {
     for (const ScanEntry& e : job.entries()) {
         switch (e.kind) {
             case ScanEntry::Kind::Instrument:
-                std::printf("%2d  manufacturer 0x%02X  device type 0x%02X  device ID %u  tag %s\n",
-                            e.address, e.manufacturer, e.deviceType, e.deviceId,
+                std::printf("%2d  manufacturer %s  device type %s  device ID %u  tag %s\n",
+                            e.address, identityCodeText(e.manufacturer).c_str(),
+                            identityCodeText(e.deviceType).c_str(), e.deviceId,
                             e.tag ? ("\"" + *e.tag + "\"").c_str() : "(no answer to command 13)");
                 break;
             case ScanEntry::Kind::Garbled:
