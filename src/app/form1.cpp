@@ -50,11 +50,6 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     addFinding();
     addPortLife(clock);
     addTrend(clock);
-    // The blocks above may have added controls to a page's first group (Find Module and the
-    // reopen box under Open): the tabs keep the room of the pages as they now stand.
-    if (auto* split = findChild<SessionSplit*>()) {
-        split->setTabsLeast(tabsLeastHeight(*ui_->PageControl1));
-    }
     connect(ui_->Button26, &QPushButton::clicked, this, &Form1::Button26Click);
     engine_.setAutoCloseHandler([this] { Timer4Timer(); });
     systemTab_->setPortLister([this] { return engine_.port().availablePorts(); });
@@ -161,8 +156,11 @@ void Form1::addSessionViews() {
     column->addWidget(ui_->PageControl1, 1);
     ui_->formLayout->removeItem(ui_->bufferGrid);
     column->addLayout(ui_->bufferGrid);
+    // The pages' least height is measured when the pane is shown, with the controls that the
+    // blocks after this one add to a page's first group (Find Module and the reopen box under
+    // Open), and not at start, where it would lay out every page's texts.
     auto* split = new SessionSplit(tabsAndBuffers, logPane_, ui_->PageControl1,
-                                   tabsLeastHeight(*ui_->PageControl1));
+                                   [this] { return tabsLeastHeight(*ui_->PageControl1); });
     ui_->formLayout->insertWidget(at, split, 1);
     ui_->formLayout->addWidget(statusLine_);
     connect(statusLine_->logToggle(), &QAbstractButton::toggled, split, &SessionSplit::showPane);

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "log/log_entry.h"
@@ -17,6 +18,15 @@ namespace {
 // Buttons on the pages that only compute and never send.
 bool sends(const QAbstractButton& button) {
     return button.objectName() != QLatin1String("Button13");  // the IEEE 754 calculator
+}
+
+// A job's end as a box says it: the jobs word it to follow a name ("read: timed out"), a box
+// starts a sentence.
+std::string asSentence(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    return text;
 }
 
 }  // namespace
@@ -257,7 +267,7 @@ void JobRunner::finish() {
                                                : "job cancelled: ";
     engine_.observers().eventNoted(how + endMessage_);
     // An unplugged adapter has had its one message from the window.
-    if (end_ == JobEnd::Failed && !portGone) engine_.messages().message(endMessage_);
+    if (end_ == JobEnd::Failed && !portGone) engine_.messages().message(asSentence(endMessage_));
     emit jobEnded(end_, QString::fromStdString(endMessage_));
     std::vector<std::function<void()>> then;
     then.swap(whenIdle_);

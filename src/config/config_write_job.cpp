@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "config/configuration_diff.h"
+
 namespace kt730::config {
 
 namespace {
@@ -52,9 +54,9 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
 void WriteConfigurationJob::planAndSend() {
     plan_ = planWrite(before_, target_, options_.write);
     if (options_.dryRun || plan_.empty()) {
-        ended_(JobEnd::Done, plan_.empty() ? "the module already holds these settings"
-                                           : std::to_string(plan_.size()) +
-                                                 " settings differ; nothing was sent (dry run)");
+        ended_(JobEnd::Done, plan_.empty()
+                                 ? "the module already holds these settings"
+                                 : settingsDiffer(plan_.size()) + "; nothing was sent (dry run)");
         return;
     }
     sendNext();
@@ -66,8 +68,8 @@ std::string WriteConfigurationJob::progressText() const {
 }
 
 void WriteConfigurationJob::fail(const std::string& why) {
-    std::string message = why + ". Written: " + std::to_string(written_) + " of " +
-                          std::to_string(plan_.size()) + " settings";
+    std::string message =
+        why + ". Written: " + std::to_string(written_) + " of " + settingCount(plan_.size());
     if (written_ + 1 < plan_.size()) {
         message += "; not sent:";
         for (std::size_t k = written_ + 1; k < plan_.size(); ++k) {
@@ -81,7 +83,7 @@ void WriteConfigurationJob::sendNext() {
     if (written_ == plan_.size()) {
         if (reopenAt_ || !options_.verify) {
             ended_(JobEnd::Done,
-                   "wrote " + std::to_string(written_) + " settings" +
+                   "wrote " + settingCount(written_) +
                        (reopenAt_ ? "; the line changed, so it was not read back here" : ""));
             return;
         }
@@ -136,22 +138,23 @@ void WriteConfigurationJob::verify() {
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(*client_, nullptr, [this](JobEnd end, const std::string& message) {
         if (end != JobEnd::Done) {
-            ended_(end, "wrote " + std::to_string(written_) + " settings, but reading them back " +
+            ended_(end, "wrote " + settingCount(written_) + ", but reading them back " +
                             (end == JobEnd::Cancelled ? "was cancelled" : "failed: " + message));
             return;
         }
         const std::vector<PlannedCommand> left =
             planWrite(read_->configuration(), target_, options_.write);
         if (!left.empty()) {
-            std::string why = "wrote " + std::to_string(written_) +
-                              " settings, but the module does not hold them all:";
+            std::string why =
+                "wrote " + settingCount(written_) + ", but the module does not hold them all:";
             for (std::size_t k = 0; k < left.size(); ++k) {
                 why += (k == 0 ? " " : ", ") + left[k].what;
             }
             ended_(JobEnd::Failed, why);
             return;
         }
-        ended_(JobEnd::Done, "wrote " + std::to_string(written_) + " settings and read them back");
+        ended_(JobEnd::Done, "wrote " + settingCount(written_) +
+                                 (written_ == 1 ? " and read it back" : " and read them back"));
     });
 }
 

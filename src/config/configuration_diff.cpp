@@ -52,4 +52,12 @@ std::string differenceLine(const Difference& difference) {
     return difference.path + ": " + difference.a + " → " + difference.b;
 }
 
+std::string settingCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " setting" : " settings");
+}
+
+std::string settingsDiffer(std::size_t count) {
+    return settingCount(count) + (count == 1 ? " differs" : " differ");
+}
+
 }  // namespace kt730::config

@@ -2,6 +2,7 @@
 
 // Where two configurations differ, value by value, named as the configuration file names them.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,10 @@ std::vector<Difference> differences(const Configuration& a, const Configuration&
 
 // "devices[2].formats.variable_1: float_abcd → uint32_abcd"
 std::string differenceLine(const Difference& difference);
+
+// A count of settings, singular for one: "1 setting", "3 settings".
+std::string settingCount(std::size_t count);
+// The same with its verb: "1 setting differs", "3 settings differ".
+std::string settingsDiffer(std::size_t count);
 
 }  // namespace kt730::config

@@ -124,17 +124,20 @@ void DifferencesDialog::showRows() {
     }
     table_->resizeColumnsToContents();
     if (purpose_ == Purpose::Compare) {
-        summary_->setText(QStringLiteral("%1 settings differ.").arg(rows.size()));
+        summary_->setText(QString::fromStdString(settingsDiffer(rows.size()) + "."));
         return;
     }
     const std::size_t commands = planWrite(module_, file_, writeOptions()).size();
     write_->setEnabled(commands > 0);
     summary_->setText(commands == 0
                           ? QStringLiteral("With these boxes, nothing would be written.")
-                          : QStringLiteral("%1 settings differ; Write to Module sends %2 set "
-                                           "commands, then reads the module back.")
-                                .arg(rows.size())
-                                .arg(commands));
+                          : QString::fromStdString(settingsDiffer(rows.size())) +
+                                (commands == 1
+                                     ? QStringLiteral("; Write to Module sends 1 set command, "
+                                                      "then reads the module back.")
+                                     : QStringLiteral("; Write to Module sends %1 set commands, "
+                                                      "then reads the module back.")
+                                           .arg(commands)));
 }
 
 }  // namespace kt730::config

@@ -30,8 +30,9 @@ std::string entryLine(const ScanEntry& e) {
     switch (e.kind) {
         case ScanEntry::Kind::Instrument:
             std::snprintf(line, sizeof line,
-                          "%2d  manufacturer 0x%02X  device type 0x%02X  device ID %u  tag ",
-                          e.address, e.manufacturer, e.deviceType, e.deviceId);
+                          "%2d  manufacturer %s  device type %s  device ID %u  tag ", e.address,
+                          identityCodeText(e.manufacturer).c_str(),
+                          identityCodeText(e.deviceType).c_str(), e.deviceId);
             return line +
                    (e.tag ? "\"" + *e.tag + "\"" : std::string("(no answer to command 13)")) + "\n";
         case ScanEntry::Kind::Garbled:

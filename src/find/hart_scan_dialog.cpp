@@ -75,8 +75,8 @@ HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
     table_->setObjectName(QStringLiteral("hartScanTable"));
     table_->setToolTip(QStringLiteral(
         "Each polling address that answered HART command 0: the instrument's manufacturer and "
-        "device type codes and its device ID as decimal numbers, as the tab shows them, and its "
-        "tag (command 13)"));
+        "device type codes (in decimal as the tab shows them, then in hexadecimal), its device ID "
+        "in decimal and its tag (command 13)"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Manufacturer"),
                                        QStringLiteral("Device Type"), QStringLiteral("Device ID"),
                                        QStringLiteral("Tag")});
@@ -127,8 +127,10 @@ void HartScanDialog::showEntries() {
             table_->setSpan(row, kManufacturer, 1, kColumns - kManufacturer);
             continue;
         }
-        table_->setItem(row, kManufacturer, cell(QString::number(e.manufacturer)));
-        table_->setItem(row, kDeviceType, cell(QString::number(e.deviceType)));
+        table_->setItem(row, kManufacturer,
+                        cell(QString::fromStdString(identityCodeText(e.manufacturer))));
+        table_->setItem(row, kDeviceType,
+                        cell(QString::fromStdString(identityCodeText(e.deviceType))));
         table_->setItem(row, kDeviceId, cell(QString::number(e.deviceId)));
         table_->setItem(row, kTag,
                         cell(e.tag ? QString::fromStdString(*e.tag)

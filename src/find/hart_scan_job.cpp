@@ -3,6 +3,7 @@
 #include "hart/hart_frame.h"
 #include "hart/hart_reply.h"
 #include "link/command_language.h"
+#include "link/hex_text.h"
 #include "link/reply_shape.h"
 #include "system/system_commands.h"
 #include "system/system_reply.h"
@@ -38,6 +39,10 @@ constexpr std::size_t kTurnaroundCharacters = 28;
 constexpr Millis kModuleMargin{100};
 
 }  // namespace
+
+std::string identityCodeText(std::uint8_t code) {
+    return std::to_string(code) + " (0x" + byteToHex(code) + ")";
+}
 
 Millis hartTryTimeout(int preambles, std::int32_t portBaud) {
     const std::size_t bytes = static_cast<std::size_t>(preambles) + kRequestBody + kIdentityReply;

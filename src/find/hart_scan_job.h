@@ -38,6 +38,10 @@ std::optional<ScanEntry> readIdentity(int address, std::span<const std::uint8_t>
 // (four characters in three bytes, six bits each), blanks at the end dropped.
 std::optional<std::string> readTag(std::span<const std::uint8_t> reply);
 
+// A manufacturer or device type code as the scan shows it, in the window and on the command line:
+// in decimal as the HART tab shows it, then in hexadecimal as makers' tables list it: "38 (0x26)".
+std::string identityCodeText(std::uint8_t code);
+
 // The preamble bytes a scan may send: at least the two a HART master must, at most twenty.
 inline constexpr int kLeastPreambles = 2;
 inline constexpr int kMostPreambles = 20;

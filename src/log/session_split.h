@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kt730 {
 
@@ -19,15 +21,16 @@ namespace kt730 {
 // dragged; only a window too low for that and the pane's own least height gives them less.
 class SessionSplit : public QSplitter {
   public:
-    // `upper` (which holds `tabs`) and `pane` become the splitter's two parts; `tabsLeast` is the
-    // height `tabs` keeps while the pane is shown.
-    SessionSplit(QWidget* upper, QWidget* pane, QWidget* tabs, int tabsLeast,
+    // `upper` (which holds `tabs`) and `pane` become the splitter's two parts; `tabsLeast` gives
+    // the height `tabs` keeps while the pane is shown. It is asked only then: measuring the pages
+    // lays out their texts, which a window that starts with the pane hidden need not do at start.
+    SessionSplit(QWidget* upper, QWidget* pane, QWidget* tabs, std::function<int()> tabsLeast,
                  QWidget* parent = nullptr)
         : QSplitter(Qt::Vertical, parent),
           upper_(upper),
           pane_(pane),
           tabs_(tabs),
-          tabsLeast_(tabsLeast) {
+          tabsLeast_(std::move(tabsLeast)) {
         setObjectName(QStringLiteral("sessionSplit"));
         setChildrenCollapsible(false);
         addWidget(upper_);
@@ -44,12 +47,6 @@ class SessionSplit : public QSplitter {
     // The height the pane takes when next shown (a value remembered from an earlier run).
     void setPaneHeight(int height) {
         if (height > 0) paneHeight_ = height;
-    }
-
-    // The tabs' least height changed: controls were added to a page after the splitter was made.
-    void setTabsLeast(int tabsLeast) {
-        tabsLeast_ = tabsLeast;
-        if (pane_->isVisible()) keepTabsRoom();
     }
 
     void showPane(bool on) {
@@ -82,13 +79,13 @@ class SessionSplit : public QSplitter {
         tabs_->setMinimumHeight(0);
         const int rest = upper_->minimumSizeHint().height() - tabs_->minimumSizeHint().height();
         const int room = height() - handleWidth() - pane_->minimumSizeHint().height() - rest;
-        tabs_->setMinimumHeight(std::max(0, std::min(tabsLeast_, room)));
+        tabs_->setMinimumHeight(std::max(0, std::min(tabsLeast_(), room)));
     }
 
     QWidget* upper_;
     QWidget* pane_;
     QWidget* tabs_;
-    int tabsLeast_;
+    std::function<int()> tabsLeast_;
     int paneHeight_ = 0;
 };
 

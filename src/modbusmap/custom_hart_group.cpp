@@ -1,6 +1,7 @@
 #include "modbusmap/custom_hart_group.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <string>
@@ -40,17 +41,22 @@ CustomHartGroup::CustomHartGroup(Engine& engine, std::function<int()> device, QW
 
 CustomHartGroup::~CustomHartGroup() = default;
 
-void CustomHartGroup::Button17Click() { sendReadCommand(1, ui_->ComboBox28, ui_->Edit4); }
+void CustomHartGroup::Button17Click() {
+    sendReadCommand(1, ui_->ComboBox28, ui_->Label9, ui_->Edit4);
+}
 
-void CustomHartGroup::Button18Click() { sendReadCommand(2, ui_->ComboBox29, ui_->Edit5); }
+void CustomHartGroup::Button18Click() {
+    sendReadCommand(2, ui_->ComboBox29, ui_->Label10, ui_->Edit5);
+}
 
-void CustomHartGroup::sendReadCommand(int command, const QComboBox* enable,
+void CustomHartGroup::sendReadCommand(int command, const QComboBox* enable, const QLabel* label,
                                       const QLineEdit* bytes) {
-    const auto build = [this, command, enable, bytes] {
+    const auto build = [this, command, enable, label, bytes] {
         const HexInput input = parseHexBytes(toUtf8(bytes->text()), kReadCommandByteLimit);
         if (!input.message.empty()) return BuiltCommand{{}, std::string(input.message)};
+        const int device = device_();
         return commandBytes(
-            readCommandSet(device_(), command, enable->currentIndex(), input.bytes));
+            readCommandSet(device, command, chosenItem(enable, fieldName(label)), input.bytes));
     };
     // The command ends in raw bytes, so the send buffer shows it as hexadecimal pairs.
     sendSetCommand(engine_, {nullptr,

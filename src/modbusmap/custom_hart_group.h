@@ -13,6 +13,7 @@ class CustomHartGroup;
 }
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace kt730::modbusmap {
@@ -38,7 +39,9 @@ class CustomHartGroup : public QGroupBox {
     bool showReply(const ReplyStep& step);
 
   private:
-    void sendReadCommand(int command, const QComboBox* enable, const QLineEdit* bytes);
+    // `label` names the enable list in a refusal.
+    void sendReadCommand(int command, const QComboBox* enable, const QLabel* label,
+                         const QLineEdit* bytes);
 
     Engine& engine_;
     std::function<int()> device_;

@@ -26,7 +26,7 @@ DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
     : QGroupBox(parent), engine_(engine), ui_(std::make_unique<Ui::DeviceSlotGroup>()) {
     ui_->setupUi(this);
     registerMap_ = new RegisterMapRow(
-        engine_, [this] { return device(); }, this);
+        engine_, [this] { return chosenDevice(); }, this);
     placeGroup(ui_->slotColumn, ui_->registerMapPlace, registerMap_);
 
     // Start state: the enable list and the clear time are blank until the parameter query fills
@@ -55,19 +55,24 @@ void DeviceSlotGroup::Button10Click() {
         digitsOf(ui_->Edit1, kClearTimePlaces, fieldName(ui_->Label58));
         const std::string clearTime = toUtf8(ui_->Edit1->text());
         return commandBytes(deviceParameterSet({
-            .device = device(),
-            .enable = ui_->ComboBox6->currentIndex(),
-            .role = ui_->ComboBox16->currentIndex(),
-            .meterType = ui_->ComboBox17->currentIndex(),
-            .preamble = ui_->ComboBox34->currentIndex(),
+            .device = chosenDevice(),
+            .enable = chosenItem(ui_->ComboBox6, fieldName(ui_->Label15)),
+            .role = chosenItem(ui_->ComboBox16, fieldName(ui_->Label63)),
+            .meterType = chosenItem(ui_->ComboBox17, fieldName(ui_->Label64)),
+            .preamble = chosenItem(ui_->ComboBox34, fieldName(ui_->Label48)),
             .clearTime = clearTime,
         }));
     };
     sendSetCommand(
-        engine_, {ui_->Button10, {"Set device %1 parameters", [this] { return device(); }}, build});
+        engine_,
+        {ui_->Button10, {"Set device %1 parameters", [this] { return chosenDevice(); }}, build});
 }
 
 int DeviceSlotGroup::device() const { return ui_->ComboBox41->currentIndex(); }
+
+int DeviceSlotGroup::chosenDevice() const {
+    return chosenItem(ui_->ComboBox41, fieldName(ui_->Label38));
+}
 
 void DeviceSlotGroup::selectDevice(int index) { selectItem(ui_->ComboBox41, index); }
 

@@ -28,6 +28,9 @@ class DeviceSlotGroup : public QGroupBox {
 
     // The chosen device slot: the item index of ComboBox41, -1 with none selected.
     int device() const;
+    // The device slot a set command carries as its device character: refused with a message
+    // naming the list ("Meter ID") when none is selected.
+    int chosenDevice() const;
     // Selects a device slot as the system does: no change handler runs.
     void selectDevice(int index);
     // The meter type: the item index of ComboBox17.

@@ -9,6 +9,7 @@
 #include "diag/modbus_test_group.h"
 #include "link/command_language.h"
 #include "link/guard.h"
+#include "link/qt_text.h"
 #include "link/user_error.h"
 #include "modbusmap/custom_hart_group.h"
 #include "modbusmap/device_commands.h"
@@ -41,7 +42,8 @@ ModbusTab::ModbusTab(Engine& engine, std::function<bool()> portOpen, QWidget* pa
     ui_->setupUi(this);
 
     deviceSlot_ = new modbusmap::DeviceSlotGroup(engine_, this);
-    const auto device = [slot = deviceSlot_] { return slot->device(); };
+    // The device character of the groups' set commands: refused while no slot is selected.
+    const auto device = [slot = deviceSlot_] { return slot->chosenDevice(); };
     customHart_ = new modbusmap::CustomHartGroup(engine_, device, this);
     variable1Coefficient_ = new modbusmap::Variable1CoefficientGroup(engine_, this);
     otherCoefficients_ = new modbusmap::OtherCoefficientsGroup(engine_, this);
@@ -62,9 +64,11 @@ ModbusTab::ModbusTab(Engine& engine, std::function<bool()> portOpen, QWidget* pa
 
     connect(ui_->Button31, &QPushButton::clicked, this, &ModbusTab::Button31Click);
     // The module operation mode, set from this tab as from the system tab.
-    connectSetCommands(engine_, this,
-                       {{ui_->Button22, "Set operating mode",
-                         setText(kModeKeyword, listDigits({ui_->ComboBox14}))}});
+    connectSetCommands(
+        engine_, this,
+        {{ui_->Button22, "Set operating mode",
+          setText(kModeKeyword,
+                  listDigits({{ui_->ComboBox14, toUtf8(ui_->GroupBox11->title())}}))}});
     engine_.registerRequest(kDeviceQuery,
                             {ShowForm::Text, [this](const Reply& r) { parseDeviceReply(r); },
                              AfterParse::StaysPending});

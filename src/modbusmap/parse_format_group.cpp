@@ -61,12 +61,21 @@ void ParseFormatGroup::Button12Click() {
                      fieldName(rowLabels[k]) + " " + fieldName(ui_->Label20));
             addresses[k] = toUtf8(fields[k]->text());
         }
-        return commandBytes(parseFormatSet(
-            device_(), ui_->ComboBox15->currentIndex(),
-            {{{ui_->RADCOM1->currentIndex(), addresses[0], ui_->READLG1->currentIndex()},
-              {ui_->RADCOM3->currentIndex(), addresses[1], ui_->READLG3->currentIndex()},
-              {ui_->RADCOM5->currentIndex(), addresses[2], ui_->READLG5->currentIndex()},
-              {ui_->RADCOM7->currentIndex(), addresses[3], ui_->READLG7->currentIndex()}}}));
+        // Then the lists, in the order the command carries them.
+        const int device = device_();
+        const int addressBits = chosenItem(ui_->ComboBox15, fieldName(ui_->Label33));
+        const std::array<const QComboBox*, 4> commands = {ui_->RADCOM1, ui_->RADCOM3, ui_->RADCOM5,
+                                                          ui_->RADCOM7};
+        const std::array<const QComboBox*, 4> lengths = {ui_->READLG1, ui_->READLG3, ui_->READLG5,
+                                                         ui_->READLG7};
+        std::array<ParseFormatRow, 4> rows;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string row = fieldName(rowLabels[k]) + " ";
+            rows[k].readCommand = chosenItem(commands[k], row + fieldName(ui_->Label23));
+            rows[k].startAddress = addresses[k];
+            rows[k].length = chosenItem(lengths[k], row + fieldName(ui_->Label21));
+        }
+        return commandBytes(parseFormatSet(device, addressBits, rows));
     };
     sendSetCommand(engine_, {ui_->Button12, {"Set device %1 parse format", device_}, build});
 }

@@ -31,10 +31,15 @@ RegisterMapRow::~RegisterMapRow() = default;
 
 void RegisterMapRow::Button21Click() {
     const auto build = [this] {
+        // The column headings name the lists; the first one also shows the time-out caption, so
+        // the names are fixed here.
+        const int device = device_();
         return commandBytes(
-            valueFormatSet(device_(), {ui_->FAMOUT1->currentIndex(), ui_->FAMOUT3->currentIndex(),
-                                       ui_->FAMOUT5->currentIndex(), ui_->FAMOUT7->currentIndex(),
-                                       ui_->FAMOUT9->currentIndex()}));
+            valueFormatSet(device, {chosenItem(ui_->FAMOUT1, "Current value format"),
+                                    chosenItem(ui_->FAMOUT3, "Variable_1 value format"),
+                                    chosenItem(ui_->FAMOUT5, "Variable_2 value format"),
+                                    chosenItem(ui_->FAMOUT7, "Variable_3 value format"),
+                                    chosenItem(ui_->FAMOUT9, "Variable_4 value format")}));
     };
     sendSetCommand(engine_, {ui_->Button21, {"Set device %1 value formats", device_}, build});
 }

@@ -31,8 +31,11 @@ Variable1CoefficientGroup::~Variable1CoefficientGroup() = default;
 
 void Variable1CoefficientGroup::Button2Click() {
     const auto build = [this] {
-        return commandBytes(
-            variable1CoefficientSet(ui_->ComboBox18->currentIndex(), toUtf8(ui_->Beilv->text())));
+        // The coefficient's own check comes first, as before the mode list was checked.
+        const std::string coefficient = toUtf8(ui_->Beilv->text());
+        variable1CoefficientSet(0, coefficient);
+        return commandBytes(variable1CoefficientSet(
+            chosenItem(ui_->ComboBox18, toUtf8(title()) + " mode"), coefficient));
     };
     sendSetCommand(engine_, {ui_->Button2, "Set variable 1 coefficient", build});
 }

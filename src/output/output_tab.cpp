@@ -18,6 +18,9 @@ namespace {
 
 // The channel lists show this with no item selected until the engineer or a read-back chooses.
 const QString kChannelStartText = QStringLiteral("Close");
+// What the calibration refusals give as an example: the values an output starts with.
+constexpr std::string_view kFourMilliampExample = "00800";
+constexpr std::string_view kTwentyMilliampExample = "04000";
 
 void showField(QLineEdit* field, std::string_view replyChars) {
     field->setText(bytesToQString(shownText(replyChars)));
@@ -67,12 +70,22 @@ void OutputTab::sendCalibration(output::Output output, const QComboBox* channel,
                                 const QLineEdit* fourMilliamp, const QLineEdit* twentyMilliamp) {
     // A factory command awaits no reply of its own: the pending request and its time-out stay as
     // they are, and the command is shown before the reply field is emptied.
-    const auto build = [=] {
-        const output::CalibrationCommand command = output::calibrationCommand(
-            output, channel->currentIndex(), toUtf8(fourMilliamp->text()),
-            toUtf8(twentyMilliamp->text()));
-        if (!command.refusal.empty()) return BuiltCommand{{}, command.refusal};
-        return commandBytes(command.text);
+    const auto build = [=, this] {
+        // A "," or "#" in a value keeps its own message; then each value must be a number and the
+        // channel an item of its list: the start texts ("IA4MA", "Close" with no item) are not.
+        const std::string four = toUtf8(fourMilliamp->text());
+        const std::string twenty = toUtf8(twentyMilliamp->text());
+        if (const output::CalibrationCommand command =
+                output::calibrationCommand(output, 0, four, twenty);
+            !command.refusal.empty()) {
+            return BuiltCommand{{}, command.refusal};
+        }
+        const std::string row =
+            fieldName(output == output::Output::A ? ui_->Label91 : ui_->Label95);
+        numberText(fourMilliamp, row + " " + fieldName(ui_->Label93), kFourMilliampExample);
+        numberText(twentyMilliamp, row + " " + fieldName(ui_->Label52), kTwentyMilliampExample);
+        const int chosen = chosenItem(channel, row + " " + fieldName(ui_->Label92));
+        return commandBytes(output::calibrationCommand(output, chosen, four, twenty).text);
     };
     sendSetCommand(engine_, {nullptr,
                              output == output::Output::A ? "Set output A channel and calibration"

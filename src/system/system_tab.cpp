@@ -55,6 +55,11 @@ std::optional<ModuleLineMove> lineMoveOf(char port, const QComboBox& baud,
     return ModuleLineMove{port, rate, static_cast<Parity>(parity.currentIndex())};
 }
 
+// A list's name where both RS485 groups label theirs alike ("RS485A Baud Rate").
+std::string inGroup(std::string_view port, const QLabel* label) {
+    return std::string(port) + " " + fieldName(label);
+}
+
 }  // namespace
 
 SystemTab::SystemTab(Engine& engine, QWidget* parent)
@@ -82,19 +87,25 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
         engine_, this,
         {
             {ui_->Button5, "Set RS485A baud rate and parity",
-             setText(kBaudAKeyword, listDigits({ui_->ComboBox2, ui_->ComboBox4})),
+             setText(kBaudAKeyword,
+                     listDigits({{ui_->ComboBox2, inGroup("RS485A", ui_->sysLabelBaudA)},
+                                 {ui_->ComboBox4, inGroup("RS485A", ui_->sysLabelParityA)}})),
              autoClose('A', ui_->ComboBox2, ui_->ComboBox4)},
             {ui_->Button9, "Set RS485B baud rate and parity",
-             setText(kBaudBKeyword, listDigits({ui_->ComboBox8, ui_->ComboBox9})),
+             setText(kBaudBKeyword,
+                     listDigits({{ui_->ComboBox8, inGroup("RS485B", ui_->sysLabelBaudB)},
+                                 {ui_->ComboBox9, inGroup("RS485B", ui_->sysLabelParityB)}})),
              autoClose('B', ui_->ComboBox8, ui_->ComboBox9)},
             {ui_->Button29, "Set slave address",
              setText(kSlaveAddressKeyword, threeDigitsOf(ui_->Edit14, ui_->sysLabelSlave))},
             {ui_->Button24, "Set operating mode",
-             setText(kModeKeyword, listDigits({ui_->ComboBox7}))},
+             setText(kModeKeyword, listDigits({{ui_->ComboBox7, fieldName(ui_->sysLabelMode)}}))},
             {ui_->Button15, "Set RS485A response time",
-             setText(kDelayAKeyword, listDigits({ui_->RS485ADY}))},
+             setText(kDelayAKeyword,
+                     listDigits({{ui_->RS485ADY, fieldName(ui_->sysLabelDelayA)}}))},
             {ui_->Button33, "Set RS485B response time",
-             setText(kDelayBKeyword, listDigits({ui_->RS485BDY}))},
+             setText(kDelayBKeyword,
+                     listDigits({{ui_->RS485BDY, fieldName(ui_->sysLabelDelayB)}}))},
             {ui_->Button27, "Set polling interval",
              setText(kPollIntervalKeyword, threeDigitsOf(ui_->Edit6, ui_->sysLabelPoll))},
             {ui_->Button30, "Parameter initialization", setText(kResetKeyword)},

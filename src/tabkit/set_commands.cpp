@@ -10,6 +10,7 @@
 #include "link/command_text.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
+#include "link/user_error.h"
 
 namespace kt730 {
 
@@ -17,6 +18,26 @@ namespace {
 constexpr std::string_view kNumberPlace = "%1";
 constexpr int kThreePlaces = 3;
 constexpr int kFivePlaces = 5;
+
+// Blanks around it, an optional sign, then digits with at most one decimal point among them, and
+// at least one digit.
+bool isDecimalNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
 }  // namespace
 
 std::string CommandName::text() const {
@@ -89,9 +110,26 @@ std::int32_t digitsOf(const QLineEdit* field, int places, std::string_view name)
     return numberInRange(toUtf8(field->text()), 0, largestOfDigits(places), name);
 }
 
-ValueEncoder listDigits(std::vector<const QComboBox*> lists) {
+int chosenItem(const QComboBox* list, std::string_view name) {
+    const int index = list->currentIndex();
+    if (index < 0) {
+        throw UserError(std::string(name) + " has no item chosen; choose one from its list");
+    }
+    return index;
+}
+
+std::string numberText(const QLineEdit* field, std::string_view name, std::string_view example) {
+    const std::string text = toUtf8(field->text());
+    if (!isDecimalNumber(text)) {
+        throw UserError(std::string(name) + " must be a number such as " + std::string(example) +
+                        ", not '" + text + "'");
+    }
+    return text;
+}
+
+ValueEncoder listDigits(std::vector<NamedList> lists) {
     return [lists = std::move(lists)](CommandBuffer& w) {
-        for (const QComboBox* list : lists) w.put(indexDigit(list->currentIndex()));
+        for (const NamedList& named : lists) w.put(indexDigit(chosenItem(named.list, named.name)));
     };
 }
 

@@ -103,8 +103,27 @@ std::string fieldName(const QLabel* label);
 // the largest number of that many digits.
 std::int32_t digitsOf(const QLineEdit* field, int places, std::string_view name);
 
+// The item index of a list that a command sends (as a character or a number). A list with no item
+// chosen (index -1, also while it shows a text such as its first item's) is refused with a
+// message naming the list (`name`): its index would go out as "/" or "-1".
+int chosenItem(const QComboBox* list, std::string_view name);
+
+// A field's text that goes out as typed where the module expects a number (a calibration value):
+// refused with a message naming the field (`name`) and giving an `example` unless it is a decimal
+// number (an optional sign, digits, at most one point; blanks around it are allowed and sent).
+std::string numberText(const QLineEdit* field, std::string_view name, std::string_view example);
+
+// A command reads its typed numbers first and its lists after them, each in the order of the
+// command's positions, so a number's message stays what it was before lists were checked.
+
+// A list and the name its refusal gives it.
+struct NamedList {
+    const QComboBox* list;
+    std::string name;
+};
+
 // Value encoders for the common parameter forms.
-ValueEncoder listDigits(std::vector<const QComboBox*> lists);  // one item-index character each
+ValueEncoder listDigits(std::vector<NamedList> lists);  // one item-index character each
 // The field's integer, three or five places; `label` names the field in the range refusal.
 ValueEncoder threeDigitsOf(const QLineEdit* field, const QLabel* label);
 ValueEncoder fiveDigitsOf(const QLineEdit* field, const QLabel* label);

@@ -229,7 +229,7 @@ class CliFilesTest : public QObject {
             scan.waitForReadyRead(30000);
         }
         const QString first = QString::fromLocal8Bit(scan.readLine());
-        QVERIFY2(first.startsWith(" 0  manufacturer 0x26"), qPrintable(first));
+        QVERIFY2(first.startsWith(" 0  manufacturer 38 (0x26)"), qPrintable(first));
         // Ten silent addresses are still to come.
         QCOMPARE(scan.state(), QProcess::Running);
         QVERIFY(scan.waitForFinished(60000));

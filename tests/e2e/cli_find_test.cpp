@@ -46,9 +46,11 @@ class CliFindTest : public QObject {
         const QStringList lines = scan.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         // Device IDs 01 02 (03 + address), tags FT-1nn with nn the address + 1.
-        QCOMPARE(lines[0], QString(" 0  manufacturer 0x26  device type 0x06  device ID 66051  "
-                                   "tag \"FT-101\""));
-        QVERIFY2(lines[1].startsWith(" 5  manufacturer 0x26  device type 0x06  device ID 66056"),
+        QCOMPARE(lines[0],
+                 QString(" 0  manufacturer 38 (0x26)  device type 6 (0x06)  device ID 66051  "
+                         "tag \"FT-101\""));
+        QVERIFY2(lines[1].startsWith(
+                     " 5  manufacturer 38 (0x26)  device type 6 (0x06)  device ID 66056"),
                  qPrintable(lines[1]));
         QVERIFY(lines[1].endsWith("tag \"FT-106\""));
         QVERIFY(lines[2].startsWith("12  ") && lines[2].endsWith("tag \"FT-113\""));

@@ -212,7 +212,7 @@ class FindModuleTest : public QObject {
         for (const auto& ask : s.port.asked) QVERIFY(ask.dtr && ask.rts);
         QCOMPARE(s.messages.shown.size(), std::size_t{1});
         const QString message = QString::fromStdString(s.messages.shown[0]);
-        for (const char* says : {"no answer at any of the 24 line settings", "115200 down to 1200",
+        for (const char* says : {"No answer at any of the 24 line settings", "115200 down to 1200",
                                  "power", "swap the A and B wires", "COM_RTS and COM_DTR"}) {
             QVERIFY2(message.contains(QLatin1String(says)), qPrintable(message));
         }

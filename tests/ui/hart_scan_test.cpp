@@ -173,11 +173,13 @@ class HartScanTest : public QObject {
         QVERIFY(s.messages.shown.empty());
         QTableWidget* table = s.table();
         QCOMPARE(table->rowCount(), 4);
-        QCOMPARE(rowTexts(*table, 0), (QStringList{"0", "38", "6", "66056", "FT-101"}));
-        QCOMPARE(rowTexts(*table, 1), (QStringList{"5", "17", "66", "4660", "PT 7"}));
+        QCOMPARE(rowTexts(*table, 0),
+                 (QStringList{"0", "38 (0x26)", "6 (0x06)", "66056", "FT-101"}));
+        QCOMPARE(rowTexts(*table, 1), (QStringList{"5", "17 (0x11)", "66 (0x42)", "4660", "PT 7"}));
         QCOMPARE(rowTexts(*table, 2).first(), QString("7"));
         QVERIFY(rowTexts(*table, 2)[1].contains("garbled"));
-        QCOMPARE(rowTexts(*table, 3), (QStringList{"12", "38", "7", "11259375", "LEVEL12"}));
+        QCOMPARE(rowTexts(*table, 3),
+                 (QStringList{"12", "38 (0x26)", "7 (0x07)", "11259375", "LEVEL12"}));
         QCOMPARE(s.dialog()->findChild<QLabel*>("hartScanSummary")->text(),
                  QString("3 instruments at polling addresses 0 to 15. Choose one and press Use."));
         // Every frame went out with the tab's preamble count and master mode (secondary: the

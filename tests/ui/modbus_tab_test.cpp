@@ -277,8 +277,8 @@ class ModbusTabTest : public QObject {
         text("query of device 4", "Button31", {"ComboBox41#4"}, "QQQ#QQ4#", kDeviceQuery);
 
         refused("device parameters at start", "Button10", {}, "'' is not a valid integer value.");
-        text("device parameters typed time only", "Button10", {"Edit1=60"},
-             "QQS#HART0:/,/,00,4,060#");
+        refused("device parameters typed time only", "Button10", {"Edit1=60"},
+                "Enable has no item chosen; choose one from its list.");
         text("device parameters chosen", "Button10",
              {"ComboBox6#1", "ComboBox16#1", "ComboBox17#12", "ComboBox34#1", "Edit1=60"},
              "QQS#HART0:1,1,12,5,060#");
@@ -286,14 +286,16 @@ class ModbusTabTest : public QObject {
              {"ComboBox41#2", "ComboBox6#0", "ComboBox16#0", "ComboBox17#19", "ComboBox34#5",
               "Edit1=7"},
              "QQS#HART2:0,0,19,9,007#");
-        text("device parameters typed role", "Button10",
-             {"ComboBox16#1", "ComboBox16=Master", "Edit1=999"}, "QQS#HART0:/,/,00,4,999#");
+        refused("device parameters typed role", "Button10",
+                {"ComboBox6#1", "ComboBox16#1", "ComboBox16=Master", "Edit1=999"},
+                "Decive Mode has no item chosen; choose one from its list.");
         refused("device parameters time 1000", "Button10", {"Edit1=1000"},
                 "Buffer Clear Time must be from 0 to 999, not '1000'.");
         refused("device parameters time with a blank", "Button10", {"Edit1=60 "},
                 "'60 ' is not a valid integer value.");
 
-        text("value formats at start", "Button21", {}, "QQS#DFOT0://///#");
+        refused("value formats at start", "Button21", {},
+                "Current value format has no item chosen; choose one from its list.");
         text("value formats chosen", "Button21",
              {"ComboBox41#3", "FAMOUT1#1", "FAMOUT3#3", "FAMOUT5#4", "FAMOUT7#0", "FAMOUT9#2"},
              "QQS#DFOT3:13402#");
@@ -304,11 +306,13 @@ class ModbusTabTest : public QObject {
         hex("read command 1 of zero bytes, with a last blank", "Button17",
             {"ComboBox28#1", "Edit4=00 00 "}, "QQS#CAMD01:1<02,\0\0"s,
             "51 51 53 23 43 41 4D 44 30 31 3A 31 3C 30 32 2C 00 00 ");
-        hex("read command 2, no selection, fifteen pairs", "Button18",
-            {"ComboBox41#1", "Edit5=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
-            "QQS#CAMD12:/<14,\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E"s,
-            "51 51 53 23 43 41 4D 44 31 32 3A 2F 3C 31 34 2C 01 02 03 04 05 06 07 08 09 0A 0B "
+        hex("read command 2, fifteen pairs", "Button18",
+            {"ComboBox41#1", "ComboBox29#0", "Edit5=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
+            "QQS#CAMD12:0<14,\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E"s,
+            "51 51 53 23 43 41 4D 44 31 32 3A 30 3C 31 34 2C 01 02 03 04 05 06 07 08 09 0A 0B "
             "0C 0D 0E ");
+        refused("read command 2, no selection", "Button18", {"ComboBox41#1", "Edit5=01 02"},
+                "Read Meter Command 2 has no item chosen; choose one from its list.");
         refused("read command without blanks", "Button17", {"Edit4=01-03"}, "NO SPACK");
         refused("read command empty", "Button18", {}, "NO SPACK");
         refused("read command in lower case", "Button18", {"Edit5=01 0a"}, "Data eeore!");
@@ -319,16 +323,17 @@ class ModbusTabTest : public QObject {
               "READADR3=9", "READLG3#0", "RADCOM5#2", "READADR5=13", "READLG5#0", "RADCOM7#2",
               "READADR7=17", "READLG7#0"},
              "QQS#MDBS1:8,1051,2090,2130,2170#");
-        text("parse format, nothing chosen", "Button12",
-             {"ComboBox15=8 bits", "READADR1=1", "READADR3=99", "READADR5=0", "READADR7=0"},
-             "QQS#MDBS0:2,/01/,/99/,/00/,/00/#");
+        refused("parse format, nothing chosen", "Button12",
+                {"ComboBox15=8 bits", "READADR1=1", "READADR3=99", "READADR5=0", "READADR7=0"},
+                "Address Bits (Data Length) has no item chosen; choose one from its list.");
         refused("parse format, an address of three digits", "Button12",
                 {"READADR1=1", "READADR3=120", "READADR5=-5", "READADR7=0"},
                 "Variable_2 Data Start Address must be from 0 to 99, not '120'.");
         refused("parse format, third address empty", "Button12",
                 {"READADR1=1", "READADR3=2", "READADR7=4"}, "'' is not a valid integer value.");
 
-        text("variable 1 at start: no mode selected", "Button2", {}, "QQS#FMW:/,0.001#");
+        refused("variable 1 at start: no mode selected", "Button2", {},
+                "Variable 1 Coefficient mode has no item chosen; choose one from its list.");
         text("variable 1 mode 2", "Button2", {"ComboBox18#2"}, "QQS#FMW:2,0.001#");
         text("variable 1 six characters", "Button2", {"ComboBox18#3", "Beilv=0.0015"},
              "QQS#FMW:3,0.001#");
@@ -340,7 +345,8 @@ class ModbusTabTest : public QObject {
         refused("variable 3 empty", "Button19", {"xishu3="},
                 "Enter five characters for the variable 3 coefficient, such as 1.000.");
 
-        text("operation mode at start", "Button22", {}, "QQS#MD:/#");
+        refused("operation mode at start", "Button22", {},
+                "Module Operation Mode has no item chosen; choose one from its list.");
     }
     void commandSendsItsBytes() {
         QFETCH(QString, control);
@@ -379,6 +385,7 @@ class ModbusTabTest : public QObject {
 
     void setCommandsAreAcknowledgedAndQueryTimesOut() {
         WindowFixture f;
+        f.apply({"FAMOUT1#0", "FAMOUT3#0", "FAMOUT5#0", "FAMOUT7#0", "FAMOUT9#0"});
         f.click("Button21");
         f.reply("OK DFOT");
         QCOMPARE(int(f.window.engine().requestCode()), 0);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -244,6 +245,9 @@ class ModuleMenuTest : public QObject {
             want.sort();
             QCOMPARE(shown, want);
         }
+        QCOMPARE(dialog->findChild<QLabel*>("differenceSummary")->text(),
+                 QString("2 settings differ; Write to Module sends 2 set commands, then reads the "
+                         "module back."));
         const QStringList row = rowOf(*dialog, polling);
         QCOMPARE(row.mid(2), (QStringList{"1000", "2000"}));  // on the module, in the file
         QCOMPARE(row[0], QString::fromStdString(
@@ -351,6 +355,8 @@ class ModuleMenuTest : public QObject {
         DifferencesDialog* dialog = s.dialog();
         QVERIFY(dialog != nullptr);
         QCOMPARE(settingsShown(*dialog), QStringList{"system.modbus_slave_address"});
+        QCOMPARE(dialog->findChild<QLabel*>("differenceSummary")->text(),
+                 QString("1 setting differs."));
         QVERIFY(dialog->findChild<QPushButton*>("writeConfiguration") == nullptr);
         QVERIFY(dialog->findChild<QCheckBox*>() == nullptr);
         QVERIFY(s.setCommands().empty());

@@ -113,14 +113,10 @@ class OutputTabTest : public QObject {
                       const char* command) { QTest::newRow(name) << button << inputs << command; };
         add("A on Variable_2", "Button34", {"IACH#2", "IA4MA=00800", "IA20MA=04000"},
             "KVRTNB#IA01:2,00800,04000#");
-        add("B untouched since start", "Button36", {}, "KVRTNB#IB01:-1,IA4MA,IA20MA#");
-        add("A untouched since start", "Button34", {}, "KVRTNB#IA01:-1,IA4MA,IA20MA#");
-        add("B closed, empty calibration", "Button36", {"IBCH#0", "IB4MA=", "IB20MA="},
-            "KVRTNB#IB01:0,,#");
+        add("B closed", "Button36", {"IBCH#0", "IB4MA=00800", "IB20MA=04000"},
+            "KVRTNB#IB01:0,00800,04000#");
         add("B on Variable_4, blanks and any length", "Button36",
             {"IBCH#4", "IB4MA= 8 ", "IB20MA=1234567890"}, "KVRTNB#IB01:4, 8 ,1234567890#");
-        add("A typed channel text is no item", "Button34", {"IACH#1", "IACH=Variable_3"},
-            "KVRTNB#IA01:-1,IA4MA,IA20MA#");
     }
     void setCommandIsWrittenAndShown() {
         QFETCH(QString, button);
@@ -192,8 +188,9 @@ class OutputTabTest : public QObject {
         f.reply("QX2:IA01:3,00812,04061");
         QCOMPARE(f.combo("IACH")->currentIndex(), 3);
 
+        f.apply({"IBCH#4", "IB4MA=00801", "IB20MA=04001"});
         f.click("Button36");
-        QCOMPARE(f.sendBuffer(), QString("KVRTNB#IB01:-1,IA4MA,IA20MA#"));
+        QCOMPARE(f.sendBuffer(), QString("KVRTNB#IB01:4,00801,04001#"));
         kt730::Engine& e = f.window.engine();
         QCOMPARE(int(e.requestCode()), 203);
         QCOMPARE(int(e.timeoutKind()), 2);

@@ -61,7 +61,7 @@ class PortLifeTest : public QObject {
         QTest::addColumn<std::string>("message");
         QTest::newRow("query") << "Button23" << std::string("Parameter Query Timeout!");
         QTest::newRow("connection check") << "Button6" << std::string("Connection Timeout!");
-        QTest::newRow("set command") << "Button24" << std::string("!");
+        QTest::newRow("set command") << "Button15" << std::string("!");
         QTest::newRow("HART frame") << "Button7" << std::string("!");
     }
     void aRequestOnAClosedPortIsNotSent() {
@@ -146,30 +146,28 @@ class PortLifeTest : public QObject {
         QVERIFY(f.messages.shown.empty());
     }
 
-    // A command whose lists named no baud rate (a typed text) tells nothing to follow: the close
-    // is said as before, with no advice and no action. So is a close with no command at all.
-    void anAutomaticCloseWithoutKnownSettingsGivesNoAdvice() {
+    // A baud rate command whose list has no item chosen (a typed text) is refused: nothing goes
+    // out, so nothing closes the port either, and no advice follows.
+    void aBaudRateCommandWithoutAChosenItemLeavesThePortOpen() {
         ClosedWindow f;
         f.open("/dev/ttyUSB0");
+        const std::size_t writes = f.port.writes.size();
         f.apply({"ComboBox2=14400"});
         f.click("Button5");
+        QCOMPARE(f.messages.shown,
+                 std::vector<std::string>{
+                     "RS485A Baud Rate has no item chosen; choose one from its list."});
         f.advance(2000);
-        QCOMPARE(openButton(f), QString("Open"));
-        QCOMPARE(logLines(f).last(),
-                 QString("-- port closed (automatic close after an RS485 baud rate command)"));
+        QCOMPARE(f.port.writes.size(), writes);
+        QCOMPARE(openButton(f), QString("Close"));
         QVERIFY(reopenAction(f)->isHidden());
 
-        // A known command sent earlier does not speak for a later unknown one.
-        f.click("Button1");
+        // Chosen, the command goes out and the port closes with its advice.
         f.apply({"ComboBox2#4"});
         f.click("Button5");
         f.advance(2000);
+        QCOMPARE(openButton(f), QString("Open"));
         QVERIFY(!reopenAction(f)->isHidden());
-        f.click("Button1");
-        f.apply({"ComboBox2=14400"});
-        f.click("Button5");
-        f.advance(2000);
-        QVERIFY(reopenAction(f)->isHidden());
     }
 
     // A reply whose parse found none of the fields it looks for (here the last of two blocks, the

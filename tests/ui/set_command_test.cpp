@@ -1,7 +1,9 @@
-// The set and factory commands of every tab through their one path: a number that goes out as a
-// fixed count of digit characters and does not fit them is refused with a message naming its field
-// and range, and nothing is sent; the numbers that fit go out as before. After each command the
-// status bar and the session log say what the module answered, or that it did not.
+// The set and factory commands of every tab through their one path: a value the command cannot
+// carry is refused with a message naming its control, and nothing is sent. That is a number that
+// goes out as a fixed count of digit characters and does not fit them (named with its range), a
+// list read by its item index with no item chosen (its index would go out as "/" or "-1"), and a
+// calibration value that is not a number. Values that can go out go as before. After each command
+// the status bar and the session log say what the module answered, or that it did not.
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <string>
@@ -34,7 +36,7 @@ class SetCommandTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void numberItsDigitsCannotHoldIsRefused_data() {
+    void valueTheCommandCannotCarryIsRefused_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("inputs");  // "Name=typed text"
         QTest::addColumn<QString>("message");
@@ -83,8 +85,93 @@ class SetCommandTest : public QObject {
         row("rows in order: conversion before a later range", "Button12",
             goodAddresses + QStringList{"READADR3=x", "READADR5=120"},
             "'x' is not a valid integer value.");
+
+        // A list read by its item index with no item chosen, in each command that reads one; the
+        // lists that start with a text shown but nothing chosen are refused at start.
+        const char* const none = " has no item chosen; choose one from its list.";
+        auto list = [&row, none](const char* name, const char* control, const QStringList& inputs,
+                                 const char* listName) {
+            row(name, control, inputs, (std::string(listName) + none).c_str());
+        };
+        list("RS485A baud typed, no item", "Button5", {"ComboBox2=14400"}, "RS485A Baud Rate");
+        list("RS485A parity", "Button5", {"ComboBox4#-1"}, "RS485A Parity");
+        list("RS485B baud", "Button9", {"ComboBox8#-1"}, "RS485B Baud Rate");
+        list("RS485B parity", "Button9", {"ComboBox9#-1"}, "RS485B Parity");
+        list("mode at start: its first item shown", "Button24", {}, "Module Operation Mode");
+        list("mode typed over a choice", "Button24", {"ComboBox7#2", "ComboBox7=2_MODBUS"},
+             "Module Operation Mode");
+        list("Modbus tab mode at start", "Button22", {}, "Module Operation Mode");
+        list("RS485A response time", "Button15", {"RS485ADY#-1"}, "RS485A Response Time");
+        list("RS485B response time", "Button33", {"RS485BDY#-1"}, "RS485B Response Time");
+
+        const QStringList slot{"ComboBox6#1", "ComboBox16#1", "ComboBox17#12", "ComboBox34#1",
+                               "Edit1=60"};
+        list("device slot enable at start", "Button10", {"Edit1=60"}, "Enable");
+        list("device master role: its start text shown", "Button10", {"ComboBox6#1", "Edit1=60"},
+             "Decive Mode");
+        list("device meter type", "Button10", slot + QStringList{"ComboBox17#-1"}, "Meter Type");
+        list("device preamble", "Button10", slot + QStringList{"ComboBox34#-1"}, "Preamble Length");
+        list("device slot itself", "Button10", QStringList{"ComboBox41#-1"} + slot, "Meter ID");
+        row("device: the clear time's message first", "Button10", {"ComboBox41#-1", "Edit1=x"},
+            "'x' is not a valid integer value.");
+
+        const QStringList formats{"FAMOUT1#1", "FAMOUT3#3", "FAMOUT5#4", "FAMOUT7#0", "FAMOUT9#2"};
+        list("value formats at start", "Button21", {}, "Current value format");
+        list("value format of variable 4", "Button21", formats + QStringList{"FAMOUT9#-1"},
+             "Variable_4 value format");
+        list("value formats of no slot", "Button21", QStringList{"ComboBox41#-1"} + formats,
+             "Meter ID");
+
+        list("read command 1 not enabled or not", "Button17", {"Edit4=01 03"},
+             "Read Meter Command 1");
+        list("read command 2 not enabled or not", "Button18", {"Edit5=01 03"},
+             "Read Meter Command 2");
+        list("read command of no slot", "Button17",
+             {"ComboBox41#-1", "ComboBox28#1", "Edit4=01 03"}, "Meter ID");
+
+        const QStringList parse{"ComboBox15#5", "RADCOM1#1",  "READADR1=5", "READLG1#1",
+                                "RADCOM3#2",    "READADR3=9", "READLG3#0",  "RADCOM5#2",
+                                "READADR5=13",  "READLG5#0",  "RADCOM7#2",  "READADR7=17",
+                                "READLG7#0"};
+        list("parse format: address bits", "Button12", parse + QStringList{"ComboBox15#-1"},
+             "Address Bits (Data Length)");
+        list("parse format: first read command", "Button12", parse + QStringList{"RADCOM1#-1"},
+             "Variable_1 Read Command No.");
+        list("parse format: third length", "Button12", parse + QStringList{"READLG5#-1"},
+             "Variable_3 Data Length");
+        list("parse format: addresses typed, nothing chosen", "Button12",
+             {"READADR1=1", "READADR3=2", "READADR5=3", "READADR7=4"},
+             "Variable_1 Read Command No.");
+        list("parse format of no slot", "Button12", QStringList{"ComboBox41#-1"} + parse,
+             "Meter ID");
+
+        list("variable 1 mode at start: its first item shown", "Button2", {},
+             "Variable 1 Coefficient mode");
+        row("variable 1: the coefficient's message first", "Button2", {"Beilv=0.1"},
+            "Enter five characters for the variable 1 coefficient, such as 0.001.");
+
+        // The current outputs: each calibration value must be a number, the channel an item.
+        list("output A channel: its start text shown", "Button34", {"IA4MA=00800", "IA20MA=04000"},
+             "IADOUT Channel Selection");
+        list("output B channel typed", "Button36",
+             {"IBCH#2", "IBCH=Variable_3", "IB4MA=00800", "IB20MA=04000"},
+             "IBDOUT Channel Selection");
+        row("output A at start: the placeholder text", "Button34", {},
+            "IADOUT DC4MA must be a number such as 00800, not 'IA4MA'.");
+        row("output B at start: the placeholder text", "Button36", {"IBCH#1"},
+            "IBDOUT DC4MA must be a number such as 00800, not 'IA4MA'.");
+        row("output A 20 mA placeholder", "Button34", {"IACH#1", "IA4MA=00800"},
+            "IADOUT DC20MA must be a number such as 04000, not 'IA20MA'.");
+        row("output B empty values", "Button36", {"IBCH#0", "IB4MA=", "IB20MA="},
+            "IBDOUT DC4MA must be a number such as 00800, not ''.");
+        row("output B two points", "Button36", {"IBCH#0", "IB4MA=1.2.3", "IB20MA=04000"},
+            "IBDOUT DC4MA must be a number such as 00800, not '1.2.3'.");
+        row("output A sign alone", "Button34", {"IACH#0", "IA4MA=00800", "IA20MA=-"},
+            "IADOUT DC20MA must be a number such as 04000, not '-'.");
+        row("output A blank inside", "Button34", {"IACH#0", "IA4MA=8 00", "IA20MA=04000"},
+            "IADOUT DC4MA must be a number such as 00800, not '8 00'.");
     }
-    void numberItsDigitsCannotHoldIsRefused() {
+    void valueTheCommandCannotCarryIsRefused() {
         QFETCH(QString, control);
         QFETCH(QStringList, inputs);
         QFETCH(QString, message);
@@ -99,7 +186,8 @@ class SetCommandTest : public QObject {
         QCOMPARE(lastLogLine(f), "-- error box: " + message);
         QCOMPARE(f.port.writes.size(), std::size_t{1});  // the connection check only
         // A set command has emptied the buffers before reading; the factory command leaves them.
-        const bool factory = control == "Button60";
+        const bool factory =
+            control == "Button60" || control == "Button34" || control == "Button36";
         QCOMPARE(f.sendBuffer(), factory ? QString("QQQ#QV#") : QString());
         QCOMPARE(f.receiveBuffer(), factory ? QString("earlier reply") : QString());
         kt730::Engine& e = f.window.engine();
@@ -107,7 +195,9 @@ class SetCommandTest : public QObject {
         QVERIFY(e.timer3().isEnabled());
         // Each field keeps what was typed last into it.
         QMap<QString, QString> typed;
-        for (const QString& input : inputs) typed[input.section('=', 0, 0)] = input.section('=', 1);
+        for (const QString& input : inputs) {
+            if (input.contains('=')) typed[input.section('=', 0, 0)] = input.section('=', 1);
+        }
         for (auto it = typed.begin(); it != typed.end(); ++it) {
             QCOMPARE(it.key() + "=" + typedText(f, it.key()), it.key() + "=" + it.value());
         }
@@ -132,10 +222,30 @@ class SetCommandTest : public QObject {
             << "Button60" << QStringList{"PCBSN=0", "JIANZHI=0"}
             << QByteArray("KVRTNB#PCBSN:00000000,000#");
         QTest::newRow("buffer clear time 999")
-            << "Button10" << QStringList{"Edit1=999"} << QByteArray("QQS#HART0:/,/,00,4,999#");
+            << "Button10"
+            << QStringList{"ComboBox6#0", "ComboBox16#0", "ComboBox17#0", "ComboBox34#0",
+                           "Edit1=999"}
+            << QByteArray("QQS#HART0:0,0,00,4,999#");
         QTest::newRow("start addresses 0 and 99")
-            << "Button12" << QStringList{"READADR1=0", "READADR3=99", "READADR5=9", "READADR7=10"}
-            << QByteArray("QQS#MDBS0:8,/00/,/99/,/09/,/10/#");
+            << "Button12" << QStringList{"RADCOM1#0",   "READADR1=0", "READLG1#0",   "RADCOM3#1",
+                                         "READADR3=99", "READLG3#1",  "RADCOM5#2",   "READADR5=9",
+                                         "READLG5#0",   "RADCOM7#0",  "READADR7=10", "READLG7#1"}
+            << QByteArray("QQS#MDBS0:8,0000,1991,2090,0101#");
+        // The items chosen, and the calibration values that are numbers, go out as before.
+        QTest::newRow("operating mode chosen after its start text")
+            << "Button24" << QStringList{"ComboBox7#0"} << QByteArray("QQS#MD:0#");
+        QTest::newRow("value formats chosen, device 4")
+            << "Button21" << QStringList{"ComboBox41#4", "FAMOUT1#0", "FAMOUT3#1",
+                                         "FAMOUT5#2",    "FAMOUT7#3", "FAMOUT9#4"}
+            << QByteArray("QQS#DFOT4:01234#");
+        QTest::newRow("variable 1 mode 0")
+            << "Button2" << QStringList{"ComboBox18#0"} << QByteArray("QQS#FMW:0,0.001#");
+        QTest::newRow("output A on Variable_2")
+            << "Button34" << QStringList{"IACH#2", "IA4MA=00800", "IA20MA=04000"}
+            << QByteArray("KVRTNB#IA01:2,00800,04000#");
+        QTest::newRow("output B signed decimals, blanks around")
+            << "Button36" << QStringList{"IBCH#4", "IB4MA= -12.5", "IB20MA=+.5 "}
+            << QByteArray("KVRTNB#IB01:4, -12.5,+.5 #");
     }
     void numbersThatFitGoOutAsBefore() {
         QFETCH(QString, control);
@@ -164,14 +274,17 @@ class SetCommandTest : public QObject {
             << "Button27" << QStringList{"Edit6=50"} << QByteArray("ERR")
             << "Set polling interval: the module answered 'ERR'";
         QTest::newRow("device value formats of the chosen slot")
-            << "Button21" << QStringList{"ComboBox41#2"} << QByteArray("OK DFOT")
-            << "Set device 2 value formats: the module answered 'OK DFOT'";
+            << "Button21" << QStringList{"ComboBox41#2", "FAMOUT1#0", "FAMOUT3#0",
+                                         "FAMOUT5#0",    "FAMOUT7#0", "FAMOUT9#0"}
+            << QByteArray("OK DFOT") << "Set device 2 value formats: the module answered 'OK DFOT'";
         QTest::newRow("a row's command string, bytes not printable")
             << "Button3" << QStringList{"ONECMAD01=01 03"} << QByteArray("OK\r\nWCAD\x01", 9)
             << "Set command string 1: the module answered 'OK..WCAD.'";
         QTest::newRow("factory command") << "Button60" << QStringList{} << QByteArray("OK PCBSN")
                                          << "Set production data: the module answered 'OK PCBSN'";
-        QTest::newRow("output B") << "Button36" << QStringList{} << QByteArray("OK IB01")
+        QTest::newRow("output B") << "Button36"
+                                  << QStringList{"IBCH#0", "IB4MA=00800", "IB20MA=04000"}
+                                  << QByteArray("OK IB01")
                                   << "Set output B channel and calibration: the module answered "
                                      "'OK IB01'";
     }

@@ -178,7 +178,8 @@ class SystemTabTest : public QObject {
 
         sent("RS485A start state", "Button5", {}, "QQS#BA1:30#");
         sent("RS485A 19200 even", "Button5", {"ComboBox2#4", "ComboBox4#2"}, "QQS#BA1:42#");
-        sent("RS485A typed baud, no item", "Button5", {"ComboBox2=14400"}, "QQS#BA1:/0#");
+        refused("RS485A typed baud, no item", "Button5", {"ComboBox2=14400"},
+                "RS485A Baud Rate has no item chosen; choose one from its list.");
         sent("RS485B 115200 odd", "Button9", {"ComboBox8#7", "ComboBox9#1"}, "QQS#BA2:71#");
         sent("RS485B 1200 none", "Button9", {"ComboBox8#0"}, "QQS#BA2:00#");
 
@@ -191,11 +192,13 @@ class SystemTabTest : public QObject {
         refused("slave address trailing blank", "Button29", {"Edit14=12 "},
                 "'12 ' is not a valid integer value.");
 
-        sent("mode at start, nothing selected", "Button24", {}, "QQS#MD:/#");
+        refused("mode at start, nothing selected", "Button24", {},
+                "Module Operation Mode has no item chosen; choose one from its list.");
         sent("mode chosen", "Button24", {"ComboBox7#4"}, "QQS#MD:4#");
-        sent("mode typed over a choice", "Button24", {"ComboBox7#1", "ComboBox7=1_Single"},
-             "QQS#MD:/#");
-        sent("Modbus tab mode, nothing selected", "Button22", {}, "QQS#MD:/#");
+        refused("mode typed over a choice", "Button24", {"ComboBox7#1", "ComboBox7=1_Single"},
+                "Module Operation Mode has no item chosen; choose one from its list.");
+        refused("Modbus tab mode, nothing selected", "Button22", {},
+                "Module Operation Mode has no item chosen; choose one from its list.");
         sent("Modbus tab mode chosen", "Button22", {"ComboBox14#2"}, "QQS#MD:2#");
 
         sent("RS485A response start state", "Button15", {}, "QQS#XY1:3#");
