@@ -86,6 +86,11 @@ int run(const QStringList& arguments) {
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
+    if (!target->production.serialNumber || !target->production.inspector) {
+        std::fprintf(stderr,
+                     "kt730-config write: note: the file's production data is unknown (null); "
+                     "there is nothing to send (the production data is never written)\n");
+    }
 
     cli::HeadlessLine session(kName);
     if (const auto status = line.open(parser, session, kName)) return *status;
@@ -121,7 +126,8 @@ int run(const QStringList& arguments) {
             cli::complain(kName, *error);
             return cli::kExitError;
         }
-        if (options.verify) {
+        // A line command whose answer was unclear is only known once read back here.
+        if (options.verify || job.lineUnconfirmed()) {
             const auto after = readModule(kName, session);
             if (!after) return cli::kExitError;
             const auto left = planWrite(*after, *target, options.write);
