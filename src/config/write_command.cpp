@@ -37,7 +37,10 @@ int run(const QStringList& arguments) {
     const QCommandLineOption help = parser.addHelpOption();
     const cli::LineOptions line(parser);
     const QCommandLineOption dryRun("dry-run", "Print what would change; send no set command.");
-    const QCommandLineOption noVerify("no-verify", "Do not read the module back afterwards.");
+    const QCommandLineOption noVerify(
+        "no-verify",
+        "Do not read the whole module back afterwards (a setting whose answer was unclear is "
+        "still read back at once).");
     const QCommandLineOption identity(
         "include-identity",
         "Also write the Modbus slave address and each RS485 port's baud rate and parity, last; "
