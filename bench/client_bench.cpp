@@ -111,14 +111,25 @@ int configurationJobs(double quietMs) {
     kt730::QtSerialPort portB;
     if (!open(preset.device(), portA) || !open(fresh.device(), portB)) return 1;
     kt730::JobEnd end{};
+    // A simulator just started may take its first request late while it finishes starting: one
+    // exchange with each before the timing, so that the figures are the jobs' own.
+    for (kt730::QtSerialPort* port : {&portA, &portB}) {
+        ModuleClient warm(clock, *port, nullptr, kBaud);
+        exchange(warm, kt730::config::findConfigurationQuery("QQQ#QX2#")->request());
+    }
 
+    // On a machine shared with other work one run can be held up by the scheduler: the read and
+    // the one-setting write run kRuns times, and their median and worst are shown.
+    constexpr int kRuns = 7;
     kt730::config::ReadConfigurationJob read("bench", nullptr);
-    double readMs = 0;
+    std::vector<double> readMs;
     {
         ModuleClient client(clock, portA, nullptr, kBaud);
-        readMs = runJob(client, read, end);
+        for (int i = 0; i < kRuns; ++i) {
+            readMs.push_back(runJob(client, read, end));
+            if (end != kt730::JobEnd::Done) return 1;
+        }
     }
-    if (end != kt730::JobEnd::Done) return 1;
     const int reads = kt730::config::ReadConfigurationJob::requestCount();
     // Every reply's end is known by its reader but the identification's.
     const double readFloor = reads * kSimulatorGapMs + quietMs;
@@ -137,21 +148,30 @@ int configurationJobs(double quietMs) {
         2 * readFloor + quietMs + static_cast<double>(whole.plan().size()) * setFloor;
 
     kt730::config::Configuration one = read.configuration();
-    one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
-    kt730::config::WriteConfigurationJob single(one, options, "bench");
-    const double singleMs = runJob(client, single, end);
-    if (end != kt730::JobEnd::Done) return 1;
+    std::vector<double> singleMs;
+    for (int i = 0; i < kRuns; ++i) {
+        one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
+        kt730::config::WriteConfigurationJob single(one, options, "bench");
+        singleMs.push_back(runJob(client, single, end));
+        if (end != kt730::JobEnd::Done || single.plan().size() != 1) return 1;
+    }
     const double singleFloor = 2 * readFloor + quietMs + setFloor;
 
-    std::printf("\n%-44s %9s %9s %6s\n", "configuration job", "floor", "took", "ratio");
-    const auto row = [](const std::string& name, double floor, double took) {
-        std::printf("%-44s %6.2f s %6.2f s %6.3f\n", name.c_str(), floor / 1000, took / 1000,
-                    took / floor);
+    std::printf("\n%-58s %9s %9s %6s %9s %6s\n", "configuration job", "floor", "median", "ratio",
+                "worst", "ratio");
+    const auto row = [](const std::string& name, double floor, const std::vector<double>& took) {
+        const double median = percentile(took, 0.5);
+        const double worst = *std::max_element(took.begin(), took.end());
+        std::printf("%-58s %6.2f s %6.2f s %6.3f %6.2f s %6.3f\n", name.c_str(), floor / 1000,
+                    median / 1000, median / floor, worst / 1000, worst / floor);
     };
-    row("read, " + std::to_string(reads) + " requests", readFloor, readMs);
-    row("write, " + std::to_string(whole.plan().size()) + " settings, read before and after",
-        wholeFloor, wholeMs);
-    row("write, 1 setting, read before and after", singleFloor, singleMs);
+    row("read, " + std::to_string(reads) + " requests (" + std::to_string(kRuns) + " runs)",
+        readFloor, readMs);
+    row("write, " + std::to_string(whole.plan().size()) +
+            " settings, read before and after (1 run)",
+        wholeFloor, {wholeMs});
+    row("write, 1 setting, read before and after (" + std::to_string(kRuns) + " runs)", singleFloor,
+        singleMs);
     return 0;
 }
 
