@@ -1,16 +1,19 @@
 // The module client's pace against the simulator on a pseudo-terminal: ROUNDS exchanges of each
-// kind in a row (a system query, HART command 3 through the module, a Modbus read), each timed
-// from handing the request to the client to its result, next to the floor the module and the
-// line set for it. Then the trend's round (HART command 3 and a read of a slot's ten registers)
-// with the client at 9600 and at 115200 baud, next to its floor on the simulator and on a real
-// line. Then the configuration jobs on it: a whole read, a whole write (every setting differs) and
-// a write of one changed setting, each next to the sum of its exchanges' floors.
+// kind in a row (the identification and the system query as the read job asks them, HART command
+// 3 through the module, a Modbus read), each timed from handing the request to the client to its
+// result, next to the floor the module and the line set for it. Then the trend's round (HART
+// command 3 and a read of a slot's ten registers) with the client at 9600 and at 115200 baud, next
+// to its floor on the simulator and on a real line. Then the configuration jobs on it: a whole
+// read, a whole write (every setting differs) and a write of one changed setting, each next to the
+// sum of its exchanges' floors.
 //   client_bench [ROUNDS]     (default 50)
 //
 // The floor of one exchange: the simulator answers once the request has been quiet for its gap
-// (20 ms); a text reply then ends after the client's quiet time (20 ms at 9600 baud); a frame
-// ends at its last byte. A pseudo-terminal carries bytes with no baud-rate time, so the bytes'
-// time on a real line at 9600 baud is shown beside it and is not part of this floor.
+// (20 ms); a frame ends at its last byte, and so does a text reply whose reader can tell that it
+// holds everything it reads; a text whose end cannot be known (the identification, a set
+// command's answer) ends after the module's 100 ms of quiet, and a set command goes out only on a
+// line that has been quiet that long. A pseudo-terminal carries bytes with no baud-rate time, so
+// the bytes' time on a real line at 9600 baud is shown beside it and is not part of this floor.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -94,7 +97,7 @@ double runJob(ModuleClient& client, kt730::Job& job, kt730::JobEnd& end) {
 }
 
 // The configuration jobs against two simulators: one preset, one with its factory settings.
-int configurationJobs(double textFloorMs) {
+int configurationJobs(double quietMs) {
     kt730::testing::SimProcess preset({"--preset", "7"});
     kt730::testing::SimProcess fresh;
     kt730::QtClock clock;
@@ -108,16 +111,31 @@ int configurationJobs(double textFloorMs) {
     kt730::QtSerialPort portB;
     if (!open(preset.device(), portA) || !open(fresh.device(), portB)) return 1;
     kt730::JobEnd end{};
+    // A simulator just started may take its first request late while it finishes starting: one
+    // exchange with each before the timing, so that the figures are the jobs' own.
+    for (kt730::QtSerialPort* port : {&portA, &portB}) {
+        ModuleClient warm(clock, *port, nullptr, kBaud);
+        exchange(warm, kt730::config::findConfigurationQuery("QQQ#QX2#")->request());
+    }
 
+    // On a machine shared with other work one run can be held up by the scheduler: the read and
+    // the one-setting write run kRuns times, and their median and worst are shown.
+    constexpr int kRuns = 7;
     kt730::config::ReadConfigurationJob read("bench", nullptr);
-    double readMs = 0;
+    std::vector<double> readMs;
     {
         ModuleClient client(clock, portA, nullptr, kBaud);
-        readMs = runJob(client, read, end);
+        for (int i = 0; i < kRuns; ++i) {
+            readMs.push_back(runJob(client, read, end));
+            if (end != kt730::JobEnd::Done) return 1;
+        }
     }
-    if (end != kt730::JobEnd::Done) return 1;
     const int reads = kt730::config::ReadConfigurationJob::requestCount();
-    const double readFloor = reads * textFloorMs;
+    // Every reply's end is known by its reader but the identification's.
+    const double readFloor = reads * kSimulatorGapMs + quietMs;
+    // Each set command's answer ends in quiet, and the first waits for a quiet line after the
+    // read before it.
+    const double setFloor = kSimulatorGapMs + quietMs;
 
     kt730::config::WriteConfigurationJob::Options options;
     options.write.includeCalibration = true;
@@ -126,24 +144,34 @@ int configurationJobs(double textFloorMs) {
     kt730::config::WriteConfigurationJob whole(read.configuration(), options, "bench");
     const double wholeMs = runJob(client, whole, end);
     if (end != kt730::JobEnd::Done) return 1;
-    const double wholeFloor = (2 * reads + static_cast<int>(whole.plan().size())) * textFloorMs;
+    const double wholeFloor =
+        2 * readFloor + quietMs + static_cast<double>(whole.plan().size()) * setFloor;
 
     kt730::config::Configuration one = read.configuration();
-    one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
-    kt730::config::WriteConfigurationJob single(one, options, "bench");
-    const double singleMs = runJob(client, single, end);
-    if (end != kt730::JobEnd::Done) return 1;
-    const double singleFloor = (2 * reads + 1) * textFloorMs;
+    std::vector<double> singleMs;
+    for (int i = 0; i < kRuns; ++i) {
+        one.system.pollingInterval = (one.system.pollingInterval + 1) % 1000;
+        kt730::config::WriteConfigurationJob single(one, options, "bench");
+        singleMs.push_back(runJob(client, single, end));
+        if (end != kt730::JobEnd::Done || single.plan().size() != 1) return 1;
+    }
+    const double singleFloor = 2 * readFloor + quietMs + setFloor;
 
-    std::printf("\n%-44s %9s %9s %6s\n", "configuration job", "floor", "took", "ratio");
-    const auto row = [](const std::string& name, double floor, double took) {
-        std::printf("%-44s %6.2f s %6.2f s %6.3f\n", name.c_str(), floor / 1000, took / 1000,
-                    took / floor);
+    std::printf("\n%-58s %9s %9s %6s %9s %6s\n", "configuration job", "floor", "median", "ratio",
+                "worst", "ratio");
+    const auto row = [](const std::string& name, double floor, const std::vector<double>& took) {
+        const double median = percentile(took, 0.5);
+        const double worst = *std::max_element(took.begin(), took.end());
+        std::printf("%-58s %6.2f s %6.2f s %6.3f %6.2f s %6.3f\n", name.c_str(), floor / 1000,
+                    median / 1000, median / floor, worst / 1000, worst / floor);
     };
-    row("read, " + std::to_string(reads) + " requests", readFloor, readMs);
-    row("write, " + std::to_string(whole.plan().size()) + " settings, read before and after",
-        wholeFloor, wholeMs);
-    row("write, 1 setting, read before and after", singleFloor, singleMs);
+    row("read, " + std::to_string(reads) + " requests (" + std::to_string(kRuns) + " runs)",
+        readFloor, readMs);
+    row("write, " + std::to_string(whole.plan().size()) +
+            " settings, read before and after (1 run)",
+        wholeFloor, {wholeMs});
+    row("write, 1 setting, read before and after (" + std::to_string(kRuns) + " runs)", singleFloor,
+        singleMs);
     return 0;
 }
 
@@ -242,7 +270,10 @@ int main(int argc, char* argv[]) {
 
     const double quietMs = static_cast<double>(client.quietTime().count());
     const Kind kinds[] = {
-        {"system query (text)", ModuleRequest::text("QQQ#QX#"), kSimulatorGapMs + quietMs},
+        {"identification (text, quiet)",
+         kt730::config::findConfigurationQuery("QQQ#QV#")->request(), kSimulatorGapMs + quietMs},
+        {"system query (text, reader)", kt730::config::findConfigurationQuery("QQQ#QX#")->request(),
+         kSimulatorGapMs},
         {"HART command 3", ModuleRequest::frame(variables, RequestKind::HartPassThrough),
          kSimulatorGapMs},
         {"Modbus read (2 registers)", ModuleRequest::frame(modbus, RequestKind::ModbusRead),
@@ -279,5 +310,5 @@ int main(int argc, char* argv[]) {
     port.close();
     const std::vector<std::uint8_t> longAddress(variables.begin() + 5, variables.begin() + 11);
     if (trendRounds(sim.device(), longAddress, rounds) != 0) return 1;
-    return configurationJobs(kSimulatorGapMs + quietMs);
+    return configurationJobs(quietMs);
 }

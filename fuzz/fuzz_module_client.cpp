@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/manual_clock.h"
@@ -36,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The scanners alone, on the whole input.
     checkScan(kt730::scanHartReply(bytes), bytes.size());
     checkScan(kt730::scanModbusReply(bytes, data[0], 0x03), bytes.size());
-    checkScan(kt730::scanTextReply(bytes, "QX:"), bytes.size());
 
     // The client, with the input cut into pieces: each piece's length and the time before it
     // come from its own first byte.
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::uint8_t> kModbus = {0x01, 0x03, 0x00, 0x00,
                                                       0x00, 0x01, 0x84, 0x0A};
     kt730::ModuleRequest request;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             request = kt730::ModuleRequest::frame(kHart, kt730::RequestKind::HartPassThrough);
             break;
@@ -57,6 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 2:
             request = kt730::ModuleRequest::text("QQQ#QX#", kt730::RequestKind::TextQuery, "QX");
+            break;
+        case 3:
+            // A reader that holds all at a line end and cannot take a reply shorter than eight.
+            request = kt730::ModuleRequest::text("QQQ#QQ0#", kt730::RequestKind::TextQuery, "QQ");
+            request.reader = [](std::string_view text) {
+                kt730::TextReading reading;
+                reading.whole = !text.empty() && text.back() == '\n';
+                if (text.size() < 8) reading.problem = "cut short";
+                return reading;
+            };
             break;
         default:
             request = kt730::ModuleRequest::text("QQS#ADR:001#", kt730::RequestKind::SetCommand);

@@ -60,6 +60,7 @@ struct Options {
     bool silent = false;
     int splitMs = -1;
     int delayMs = 0;
+    int lateSetMs = 0;
     bool noise = false;
     int gapMs = 20;
     bool frozen = false;
@@ -89,6 +90,7 @@ void printUsage(std::FILE* out) {
         "  --silent        never answer\n"
         "  --delay MS      wait MS before each answer\n"
         "  --split MS      send each answer in two blocks, MS apart\n"
+        "  --late-set MS   answer set and factory commands MS late (after --delay)\n"
         "  --noise         now and then send a block of garbage before an answer\n"
         "  --seed N        seed of the --noise generator\n"
         "  --frozen        instrument values stand still at their centre values\n"
@@ -237,6 +239,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
             o.delayMs = number(0, 600000);
         } else if (arg == "--split") {
             o.splitMs = number(0, 600000);
+        } else if (arg == "--late-set") {
+            o.lateSetMs = number(0, 600000);
         } else if (arg == "--noise") {
             o.noise = true;
         } else if (arg == "--seed") {
@@ -491,6 +495,11 @@ class Simulator {
             return;
         }
         if (options_.delayMs > 0) pause(std::chrono::milliseconds(options_.delayMs));
+        if (options_.lateSetMs > 0 && isSetOrFactory(request)) {
+            log_.line("   answer held back " + std::to_string(options_.lateSetMs) +
+                      " ms (--late-set)");
+            pause(std::chrono::milliseconds(options_.lateSetMs));
+        }
         line_.discardUnreadReplies();
         if (options_.noise && random_() % kNoiseOneIn == 0) sendNoise();
         const Bytes& reply = *ex.reply;
@@ -543,6 +552,11 @@ class Simulator {
             return;
         }
         log_.bytes("TX", bytes, note);
+    }
+
+    static bool isSetOrFactory(ByteView request) {
+        const std::string_view text(reinterpret_cast<const char*>(request.data()), request.size());
+        return text.starts_with("QQS#") || text.starts_with("KVRTNB#");
     }
 
     void sendNoise() {

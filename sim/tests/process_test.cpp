@@ -239,6 +239,24 @@ TEST(SimProcess, SplitAnswerComesInTwoBlocks) {
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+// Only set and factory commands' answers are held back; a query asked meanwhile is answered after.
+TEST(SimProcess, LateSetHoldsBackOnlyTheSetCommandsAnswer) {
+    SimProcess sim({"--late-set", "600"});
+    Port port(sim.path());
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(textOf(port.exchange(bytesOf("QQQ#QV#"))).substr(0, 3), "QV:");
+    port.send(bytesOf("QQS#MD:1#"));
+    ASSERT_TRUE(sim.logShows("held back 600 ms"));
+    EXPECT_TRUE(port.block(250ms).empty());
+    port.send(bytesOf("QQQ#QV#"));
+    // The query's answer may follow in the same block.
+    std::string answers = textOf(port.block(5000ms));
+    if (answers.find("QV:") == std::string::npos) answers += textOf(port.block(5000ms));
+    EXPECT_EQ(answers.substr(0, 5), "OK MD");
+    EXPECT_EQ(answers.find("QV:"), 5u);
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
 TEST(SimProcess, SilentNeverAnswers) {
     SimProcess sim({"--silent"});
     Port port(sim.path());

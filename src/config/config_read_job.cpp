@@ -1,7 +1,6 @@
 #include "config/config_read_job.h"
 
 #include <utility>
-#include <vector>
 
 #include "config/config_replies.h"
 #include "link/command_language.h"
@@ -14,64 +13,136 @@ namespace kt730::config {
 
 namespace {
 
-using Reader = std::function<std::string(std::string_view, Configuration&)>;
-
-struct Section {
-    std::string command;
-    std::string marker;  // where the reply starts; noise before it is skipped
-    std::string what;
-    Reader read;
-};
-
-std::vector<Section> sections() {
-    std::vector<Section> s;
-    s.push_back({queryText(kConnectionQueryKeyword), "QV:", "Reading the identification",
-                 readIdentification});
-    s.push_back({queryText(kSystemQueryKeyword), "QX", "Reading the system parameters",
-                 readSystemSettings});
+std::vector<ConfigurationQuery> buildQueries() {
+    std::vector<ConfigurationQuery> q;
+    // The identification is the module's text to its end: only the quiet ends it.
+    q.push_back({queryText(kConnectionQueryKeyword), "QV:", "Reading the identification",
+                 readIdentification, [](std::string_view) { return false; }});
+    q.push_back({queryText(kSystemQueryKeyword), "QX", "Reading the system parameters",
+                 readSystemSettings, systemReplyWhole});
     for (int slot = 0; slot < kDeviceSlots; ++slot) {
         const std::string n = std::to_string(slot);
-        s.push_back({modbusmap::deviceQuery(slot), "QQ" + n + ":", "Reading device slot " + n,
+        q.push_back({modbusmap::deviceQuery(slot),
+                     "QQ",
+                     "Reading device slot " + n,
                      [slot](std::string_view reply, Configuration& c) {
                          return readDeviceSlot(slot, reply, c);
-                     }});
+                     },
+                     {}});
     }
     for (int row = 1; row <= kMonitorRows; ++row) {
         const std::string r = std::to_string(row);
-        s.push_back({monitor::queryCommand(row), "RCAD" + r + ":", "Reading command string " + r,
+        q.push_back({monitor::queryCommand(row),
+                     "RCAD" + r + ":",
+                     "Reading command string " + r,
                      [row](std::string_view reply, Configuration& c) {
                          return readCommandString(row, reply, c);
-                     }});
+                     },
+                     {}});
     }
-    s.push_back({queryText(output::kCalibrationQueryKeyword), "QX2", "Reading the current outputs",
-                 readOutputs});
-    return s;
+    q.push_back({queryText(output::kCalibrationQueryKeyword),
+                 "QX2",
+                 "Reading the current outputs",
+                 readOutputs,
+                 {}});
+    // A reader that reads fields of fixed length only holds all once it reads without fault.
+    for (ConfigurationQuery& query : q) {
+        if (!query.holdsAll) {
+            query.holdsAll = [read = query.read](std::string_view reply) {
+                Configuration scratch;
+                return read(reply, scratch).empty();
+            };
+        }
+    }
+    return q;
 }
 
 }  // namespace
+
+ModuleRequest ConfigurationQuery::request() const {
+    ModuleRequest r = ModuleRequest::text(command, RequestKind::TextQuery, marker);
+    r.reader = [read = read, holdsAll = holdsAll](std::string_view reply) {
+        Configuration scratch;
+        TextReading reading;
+        reading.problem = read(reply, scratch);
+        reading.whole = reading.problem.empty() && holdsAll(reply);
+        return reading;
+    };
+    return r;
+}
+
+std::string ConfigurationQuery::failure(const ExchangeResult& result) const {
+    if (result.outcome == ExchangeOutcome::Garbled && !result.problem.empty()) {
+        return "the reply to " + command + " could not be read: " + result.problem;
+    }
+    if (result.outcome == ExchangeOutcome::Replied) {
+        Configuration scratch;
+        return "the reply to " + command + " could not be read: " + read(result.text(), scratch);
+    }
+    return what + ": " + std::string(outcomeName(result.outcome));
+}
+
+std::vector<ConfigurationQuery> configurationQueries() {
+    static const std::vector<ConfigurationQuery> all = buildQueries();
+    return all;
+}
+
+const ConfigurationQuery* findConfigurationQuery(std::string_view command) {
+    static const std::vector<ConfigurationQuery> all = buildQueries();
+    for (const ConfigurationQuery& q : all) {
+        if (q.command == command) return &q;
+    }
+    return nullptr;
+}
 
 ReadConfigurationJob::ReadConfigurationJob(std::string toolVersion,
                                            std::function<std::string()> readAt)
     : toolVersion_(std::move(toolVersion)), readAt_(std::move(readAt)) {}
 
-int ReadConfigurationJob::requestCount() { return static_cast<int>(sections().size()); }
+ReadConfigurationJob::~ReadConfigurationJob() { *alive_ = false; }
+
+int ReadConfigurationJob::requestCount() { return static_cast<int>(configurationQueries().size()); }
 
 void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress, EndHandler ended) {
     configuration_ = Configuration{};
     configuration_.toolVersion = toolVersion_;
     configuration_.readAt = readAt_ ? readAt_() : std::string();
-    std::vector<RequestSequenceJob::Step> steps;
-    for (Section& section : sections()) {
-        RequestSequenceJob::Step step;
-        step.request = ModuleRequest::text(section.command, RequestKind::TextQuery, section.marker);
-        step.what = section.what;
-        step.answered = [this, read = std::move(section.read)](const ExchangeResult& result) {
-            return read(result.text(), configuration_);
-        };
-        steps.push_back(std::move(step));
+    queries_ = configurationQueries();
+    client_ = &client;
+    progress_ = std::move(progress);
+    ended_ = std::move(ended);
+    next(0);
+}
+
+void ReadConfigurationJob::next(std::size_t index) {
+    const std::string total = std::to_string(queries_.size());
+    if (index == queries_.size()) {
+        ended_(JobEnd::Done, title() + ": done, " + total + " of " + total + " steps");
+        return;
     }
-    sequence_ = std::make_unique<RequestSequenceJob>(title(), std::move(steps));
-    sequence_->start(client, std::move(progress), std::move(ended));
+    const ConfigurationQuery& query = queries_[index];
+    if (progress_) {
+        progress_({static_cast<int>(index), static_cast<int>(queries_.size()),
+                   query.what + " (" + std::to_string(index + 1) + " of " + total + ")"});
+    }
+    client_->submit(query.request(), [this, index, alive = alive_](const ExchangeResult& result) {
+        if (!*alive) return;
+        const ConfigurationQuery& q = queries_[index];
+        if (result.outcome == ExchangeOutcome::Cancelled) {
+            ended_(JobEnd::Cancelled, title() + ": cancelled after " + std::to_string(index) +
+                                          " of " + std::to_string(queries_.size()) + " steps");
+            return;
+        }
+        if (!result.ok()) {
+            ended_(JobEnd::Failed, q.failure(result));
+            return;
+        }
+        if (const std::string error = q.read(result.text(), configuration_); !error.empty()) {
+            ended_(JobEnd::Failed, "the reply to " + q.command + " could not be read: " + error);
+            return;
+        }
+        next(index + 1);
+    });
 }
 
 }  // namespace kt730::config

@@ -16,14 +16,27 @@ namespace kt730::config {
 
 namespace {
 
-// The production data at the end of the system reply: "SN:" digits up to the next ",", "JZ:"
-// three digits.
+// The production data. Where the system reply holds it is not documented: this layout ("SN:"
+// digits up to the next ",", "JZ:" three digits) is our assumption, so a reply without it, or with
+// something else there, leaves the production data unknown rather than failing the read.
 constexpr std::string_view kSerialMarker = "SN:";
+constexpr char kSerialEnd = ',';
 constexpr std::string_view kInspectorMarker = "JZ:";
 constexpr std::size_t kSerialAt = 3;
 constexpr std::size_t kSerialMaxLength = 10;
 constexpr std::size_t kInspectorAt = 3;
 constexpr std::size_t kInspectorLength = 3;
+
+// The widths of the system reply's text fields.
+constexpr std::size_t kSlaveAddressWidth = 3;
+constexpr std::size_t kPollingWidth = 3;
+constexpr std::size_t kBaseAddressWidth = 5;
+constexpr std::size_t kCalibrationWidth = 5;
+constexpr std::string_view kDeviceReplyMarker = "QQ";
+
+// The command string reply: "RCADr:" enable at 6, a two-digit count at 8, pairs from 11.
+constexpr std::size_t kRowCountAt = 8;
+constexpr std::size_t kCharsPerByte = 3;  // two hexadecimal digits and a separator
 
 // A run of decimal digits within [low, high], or nothing.
 std::optional<std::int64_t> digitsIn(std::string_view text, std::int64_t low, std::int64_t high) {
@@ -53,7 +66,11 @@ class Fields {
         return *value;
     }
     std::int64_t number(const std::optional<std::string>& text, const char* name, std::int64_t low,
-                        std::int64_t high) {
+                        std::int64_t high, std::size_t width = 0) {
+        if (text && text->size() < width) {
+            fail(std::string(name) + " " + quoted(*text) + " is cut short");
+            return low;
+        }
         const auto value = text ? digitsIn(*text, low, high) : std::nullopt;
         if (!value) {
             fail(std::string(name) + (text ? " is " + quoted(*text) : std::string(" is missing")) +
@@ -100,40 +117,60 @@ std::string readSystemSettings(std::string_view reply, Configuration& into) {
     s.rs485b.baudCode = f.digit(p.baudB, "RS485 B baud code", 0, 7);
     s.rs485b.parityCode = f.digit(p.parityB, "RS485 B parity code", 0, 2);
     s.operatingMode = f.digit(p.operatingMode, "operating mode", 0, 4);
-    s.slaveAddress = static_cast<int>(f.number(p.slaveAddress, "slave address", 1, 247));
+    s.slaveAddress =
+        static_cast<int>(f.number(p.slaveAddress, "slave address", 1, 247, kSlaveAddressWidth));
     s.rs485a.responseTimeCode = f.digit(p.responseTimeA, "RS485 A response time code", 0, 5);
     s.rs485b.responseTimeCode = f.digit(p.responseTimeB, "RS485 B response time code", 0, 5);
-    s.pollingInterval = static_cast<int>(f.number(p.pollingInterval, "polling interval", 0, 999));
-    s.rs485a.baseAddress =
-        static_cast<int>(f.number(p.baseAddressA, "RS485 A base address", 0, 65535));
-    s.rs485b.baseAddress =
-        static_cast<int>(f.number(p.baseAddressB, "RS485 B base address", 0, 65535));
-    Production production;
-    if (const auto at = findMarker(reply, kSerialMarker)) {
-        const std::string_view rest = replyChars(reply, *at + kSerialAt, kSerialMaxLength + 1);
-        production.serialNumber =
-            f.number(std::string(rest.substr(0, rest.find(','))), "serial number", 0, 2147483647);
-    } else {
-        f.fail("the serial number (\"SN:\") is missing");
-    }
-    if (const auto at = findMarker(reply, kInspectorMarker)) {
-        production.inspector = static_cast<int>(
-            f.number(std::string(replyChars(reply, *at + kInspectorAt, kInspectorLength)),
-                     "inspector", 0, 999));
-    } else {
-        f.fail("the inspector (\"JZ:\") is missing");
-    }
+    s.pollingInterval =
+        static_cast<int>(f.number(p.pollingInterval, "polling interval", 0, 999, kPollingWidth));
+    s.rs485a.baseAddress = static_cast<int>(
+        f.number(p.baseAddressA, "RS485 A base address", 0, 65535, kBaseAddressWidth));
+    s.rs485b.baseAddress = static_cast<int>(
+        f.number(p.baseAddressB, "RS485 B base address", 0, 65535, kBaseAddressWidth));
     if (!f.error().empty()) return f.error();
     into.system = s;
-    into.production = production;
+    into.production = readProduction(reply);
     return {};
 }
 
+Production readProduction(std::string_view reply) {
+    Production production{std::nullopt, std::nullopt};
+    if (const auto at = findMarker(reply, kSerialMarker)) {
+        const std::string_view rest = replyChars(reply, *at + kSerialAt, kSerialMaxLength + 1);
+        const std::size_t end = rest.find(kSerialEnd);
+        if (end != std::string_view::npos) {
+            production.serialNumber = digitsIn(rest.substr(0, end), 0, 2147483647);
+        }
+    }
+    if (const auto at = findMarker(reply, kInspectorMarker)) {
+        const std::string_view digits = replyChars(reply, *at + kInspectorAt, kInspectorLength);
+        if (digits.size() == kInspectorLength) {
+            if (const auto value = digitsIn(digits, 0, 999)) {
+                production.inspector = static_cast<int>(*value);
+            }
+        }
+    }
+    return production;
+}
+
+bool systemReplyWhole(std::string_view reply) {
+    Configuration scratch;
+    if (!readSystemSettings(reply, scratch).empty()) return false;
+    return scratch.production.serialNumber.has_value() && scratch.production.inspector.has_value();
+}
+
 std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into) {
-    Fields f("device slot " + std::to_string(slot));
-    const std::string marker = "QQ" + std::to_string(slot) + ":";
-    if (!findMarker(reply, marker))
-        return "device slot " + std::to_string(slot) + ": the reply holds no \"" + marker + "\"";
+    const std::string what = "device slot " + std::to_string(slot);
+    Fields f(what);
+    // The reply needs only "QQ" somewhere, as the window's parse asks. Where it names a slot in the
+    // form the simulator and we assume ("QQ3:"), the slot must be the one asked for.
+    const auto at = findMarker(reply, kDeviceReplyMarker);
+    if (!at) return what + ": the reply holds no \"" + std::string(kDeviceReplyMarker) + "\"";
+    const std::string_view named = replyChars(reply, *at + kDeviceReplyMarker.size(), 2);
+    if (named.size() == 2 && named[0] >= '0' && named[0] <= '9' && named[1] == ':' &&
+        named[0] - '0' != slot) {
+        return what + ": the module answered for device slot " + std::string(1, named[0]);
+    }
     // The same reading the Modbus tab shows, custom meter settings included whatever the meter
     // type.
     using C = modbusmap::DeviceControl;
@@ -221,15 +258,24 @@ std::string readCommandString(int row, std::string_view reply, Configuration& in
     }
     if (!parsed->countError.empty()) return what + ": " + parsed->countError;
     if (!parsed->enabled || !parsed->command) return what + ": the reply is cut short";
+    // The count gives the command's length: pairs that end early are a reply cut short.
+    const auto at = findMarker(reply, "RCAD" + std::to_string(row) + ":");
+    const std::string_view count = at ? replyChars(reply, *at + kRowCountAt, 2) : "";
+    const auto bytes = digitsIn(count, 0, 99);
+    const std::size_t length =
+        !bytes || *bytes == 0 ? 0 : kCharsPerByte * static_cast<std::size_t>(*bytes) - 1;
+    if (count.size() != 2 || !bytes || parsed->command->size() != length) {
+        return what + ": the reply is cut short";
+    }
     RawCommand command;
     command.enabled = *parsed->enabled;
     if (!parsed->command->empty()) {
         std::string error;
-        const auto bytes = parseHexPairs(*parsed->command, error);
-        if (!bytes || bytes->size() > kMaxRawBytes) {
+        const auto pairs = parseHexPairs(*parsed->command, error);
+        if (!pairs || pairs->size() > kMaxRawBytes) {
             return what + ": " + quoted(*parsed->command) + " is not up to 14 hexadecimal pairs";
         }
-        command.bytes = *bytes;
+        command.bytes = *pairs;
     }
     into.monitoring[static_cast<std::size_t>(row - 1)] = command;
     return {};
@@ -249,10 +295,10 @@ std::string readOutputs(std::string_view reply, Configuration& into) {
         }
         const output::OutputSettings& o = **both[k];
         outputs[k].channel = f.digit(o.channel, "channel", 0, 4);
-        outputs[k].calibration4mA =
-            static_cast<int>(f.number(o.fourMilliamp, "4 mA calibration", 0, 99999));
-        outputs[k].calibration20mA =
-            static_cast<int>(f.number(o.twentyMilliamp, "20 mA calibration", 0, 99999));
+        outputs[k].calibration4mA = static_cast<int>(
+            f.number(o.fourMilliamp, "4 mA calibration", 0, 99999, kCalibrationWidth));
+        outputs[k].calibration20mA = static_cast<int>(
+            f.number(o.twentyMilliamp, "20 mA calibration", 0, 99999, kCalibrationWidth));
     }
     if (!f.error().empty()) return f.error();
     into.outputs = outputs;

@@ -13,10 +13,16 @@ namespace kt730::config {
 
 // "QQQ#QV#": the identification, kept as the module's text.
 std::string readIdentification(std::string_view reply, Configuration& into);
-// "QQQ#QX#": the system settings and the production data.
+// "QQQ#QX#": the system settings and the production data. The production data's place in the
+// reply is not documented: it is read where the reply holds it in the form we know, and is
+// otherwise left unknown; it never fails the read.
 std::string readSystemSettings(std::string_view reply, Configuration& into);
+Production readProduction(std::string_view reply);
+// The system reply holds everything readSystemSettings reads, the production data included, so
+// nothing more of it need be awaited.
+bool systemReplyWhole(std::string_view reply);
 // "QQQ#QQn#": device slot n (0..4); slot 0's reply also gives the coefficients, which every slot
-// reports alike.
+// reports alike. The reply needs "QQ" somewhere; one that names another slot ("QQ2:") is refused.
 std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into);
 // "QQQ#RCAD0r#": command string r (1..6).
 std::string readCommandString(int row, std::string_view reply, Configuration& into);

@@ -1,5 +1,6 @@
 #include "config/config_write_job.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/configuration_diff.h"
@@ -9,6 +10,8 @@ namespace kt730::config {
 namespace {
 
 constexpr std::string_view kRefusal = "ERR";
+constexpr std::string_view kAcceptance = "OK";
+constexpr std::string_view kAround = " \t\r\n";
 
 std::string quotedAnswer(std::string_view answer) {
     std::string text;
@@ -19,9 +22,35 @@ std::string quotedAnswer(std::string_view answer) {
     return "'" + text + "'";
 }
 
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kAround);
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(kAround);
+    return text.substr(first, last - first + 1);
+}
+
+// "WCAD01" → "WCAD", "HART2" → "HART": the name without its slot or row digits.
+std::string_view withoutDigits(std::string_view name) {
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
+    return name;
+}
+
 }  // namespace
 
-bool isRefusal(std::string_view answer) { return answer.starts_with(kRefusal); }
+bool isRefusal(std::string_view answer) { return trimmed(answer).starts_with(kRefusal); }
+
+bool isAcceptance(std::string_view answer, std::string_view command) {
+    const std::string_view text = trimmed(answer);
+    if (text == kAcceptance) return true;
+    if (!text.starts_with(kAcceptance) || text.size() < kAcceptance.size() + 2 ||
+        text[kAcceptance.size()] != ' ') {
+        return false;
+    }
+    const std::string_view named = text.substr(kAcceptance.size() + 1);
+    const std::string name = commandName(command);
+    const std::string_view bare = withoutDigits(name);
+    return named == name || (!bare.empty() && named == bare);
+}
 
 WriteConfigurationJob::WriteConfigurationJob(Configuration target, Options options,
                                              std::string toolVersion)
@@ -82,9 +111,21 @@ void WriteConfigurationJob::fail(const std::string& why) {
 void WriteConfigurationJob::sendNext() {
     if (written_ == plan_.size()) {
         if (reopenAt_ || !options_.verify) {
-            ended_(JobEnd::Done,
-                   "wrote " + settingCount(written_) +
-                       (reopenAt_ ? "; the line changed, so it was not read back here" : ""));
+            const std::size_t sure = written_ - (lineUnconfirmed_ ? 1 : 0);
+            std::string message = "wrote " + settingCount(sure);
+            if (readBack_ > 0) {
+                message += " (" + std::to_string(readBack_) +
+                           " of them confirmed by reading them back, as their answers were "
+                           "unclear)";
+            }
+            if (lineUnconfirmed_) {
+                message += "; " + unconfirmedLine_ +
+                           " was sent, but its answer was unclear and the line changed: it is "
+                           "read back at the new settings";
+            } else if (reopenAt_) {
+                message += "; the line changed, so it was not read back here";
+            }
+            ended_(JobEnd::Done, message);
             return;
         }
         verify();
@@ -92,43 +133,117 @@ void WriteConfigurationJob::sendNext() {
     }
     if (progress_)
         progress_({static_cast<int>(written_), static_cast<int>(plan_.size()), progressText()});
-    const PlannedCommand& command = plan_[written_];
-    client_->submit(
-        ModuleRequest::text(command.command, RequestKind::SetCommand),
-        [this](const ExchangeResult& result) {
-            const PlannedCommand& c = plan_[written_];
-            if (result.outcome == ExchangeOutcome::Cancelled) {
-                ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
-                                              std::to_string(plan_.size()) +
-                                              " settings were written");
-                return;
-            }
-            if (!result.ok()) {
-                fail(c.what + " (" + commandKeyword(c.command) +
-                     "): " + std::string(outcomeName(result.outcome)));
-                return;
-            }
+    ModuleRequest request = ModuleRequest::text(plan_[written_].command, RequestKind::SetCommand);
+    // A set command is not sent twice: an answer that is missing or unclear is settled by
+    // reading the setting back.
+    request.retries = 0;
+    client_->submit(std::move(request), [this](const ExchangeResult& result) { answered(result); });
+}
+
+void WriteConfigurationJob::answered(const ExchangeResult& result) {
+    const PlannedCommand& c = plan_[written_];
+    const std::string named = c.what + " (" + commandName(c.command) + ")";
+    switch (result.outcome) {
+        case ExchangeOutcome::Cancelled:
+            ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
+                                          std::to_string(plan_.size()) +
+                                          " settings were written; " + c.what +
+                                          " may or may not have been taken");
+            return;
+        case ExchangeOutcome::PortGone:
+            fail(named + ": " + std::string(outcomeName(result.outcome)));
+            return;
+        case ExchangeOutcome::Replied:
             if (isRefusal(result.text())) {
-                fail(c.what + " (" + commandKeyword(c.command) + "): the module refused it, " +
-                     "answering " + quotedAnswer(result.text()));
+                fail(named + ": the module refused it, answering " + quotedAnswer(result.text()));
                 return;
             }
-            ++written_;
-            if (c.lineOfPort >= 0) {
-                const SerialLine& was =
-                    c.lineOfPort == 0 ? before_.system.rs485a : before_.system.rs485b;
-                const SerialLine& now =
-                    c.lineOfPort == 0 ? target_.system.rs485a : target_.system.rs485b;
-                if (kBaudRates[static_cast<std::size_t>(was.baudCode)] == options_.line.baudRate &&
-                    was.parityCode == static_cast<int>(options_.line.parity)) {
-                    PortSettings next = options_.line;
-                    next.baudRate = kBaudRates[static_cast<std::size_t>(now.baudCode)];
-                    next.parity = static_cast<Parity>(now.parityCode);
-                    reopenAt_ = next;
-                }
+            if (isAcceptance(result.text(), c.command)) {
+                advance();
+                return;
             }
-            sendNext();
+            readBackUnconfirmed("the module's answer " + quotedAnswer(result.text()) +
+                                " neither accepts nor refuses it");
+            return;
+        case ExchangeOutcome::TimedOut:
+        case ExchangeOutcome::Garbled:
+            readBackUnconfirmed("the module gave no answer in time");
+            return;
+    }
+}
+
+void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
+    const PlannedCommand& c = plan_[written_];
+    const std::string named = c.what + " (" + commandName(c.command) + ")";
+    if (c.lineOfPort >= 0) {
+        const SerialLine& was = c.lineOfPort == 0 ? before_.system.rs485a : before_.system.rs485b;
+        if (kBaudRates[static_cast<std::size_t>(was.baudCode)] == options_.line.baudRate &&
+            was.parityCode == static_cast<int>(options_.line.parity)) {
+            // The module may now talk at the new settings only: it is read back there.
+            lineUnconfirmed_ = true;
+            unconfirmedLine_ = c.what;
+            advance();
+            return;
+        }
+    }
+    const ConfigurationQuery* query = findConfigurationQuery(c.readBack);
+    if (query == nullptr) {
+        fail(named + ": " + why + ", and it cannot be read back");
+        return;
+    }
+    if (progress_) {
+        progress_({static_cast<int>(written_), static_cast<int>(plan_.size()),
+                   "Reading back " + c.what + ", whose answer was unclear"});
+    }
+    client_->submit(query->request(), [this, query, why, named](const ExchangeResult& result) {
+        if (result.outcome == ExchangeOutcome::Cancelled) {
+            ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
+                                          std::to_string(plan_.size()) +
+                                          " settings were written, while reading back " +
+                                          plan_[written_].what);
+            return;
+        }
+        if (!result.ok()) {
+            fail(named + ": " + why + ", and reading it back failed: " + query->failure(result));
+            return;
+        }
+        Configuration now = before_;
+        if (const std::string error = query->read(result.text(), now); !error.empty()) {
+            fail(named + ": " + why + ", and the reply to " + query->command +
+                 " could not be read: " + error);
+            return;
+        }
+        const std::string& command = plan_[written_].command;
+        const std::vector<PlannedCommand> left = planWrite(now, target_, options_.write);
+        const bool held = std::none_of(left.begin(), left.end(), [&](const PlannedCommand& p) {
+            return p.command == command;
         });
+        if (!held) {
+            fail(named + ": " + why +
+                 ", and reading it back shows that the module does not "
+                 "hold it");
+            return;
+        }
+        ++readBack_;
+        advance();
+    });
+}
+
+void WriteConfigurationJob::advance() {
+    const PlannedCommand& c = plan_[written_];
+    ++written_;
+    if (c.lineOfPort >= 0) {
+        const SerialLine& was = c.lineOfPort == 0 ? before_.system.rs485a : before_.system.rs485b;
+        const SerialLine& now = c.lineOfPort == 0 ? target_.system.rs485a : target_.system.rs485b;
+        if (kBaudRates[static_cast<std::size_t>(was.baudCode)] == options_.line.baudRate &&
+            was.parityCode == static_cast<int>(options_.line.parity)) {
+            PortSettings next = options_.line;
+            next.baudRate = kBaudRates[static_cast<std::size_t>(now.baudCode)];
+            next.parity = static_cast<Parity>(now.parityCode);
+            reopenAt_ = next;
+        }
+    }
+    sendNext();
 }
 
 void WriteConfigurationJob::verify() {

@@ -78,10 +78,12 @@ struct CurrentOutput {
     bool operator==(const CurrentOutput&) const = default;
 };
 
-// The circuit board's production data: it names the unit, it does not configure it.
+// The circuit board's production data: it names the unit, it does not configure it. Where the
+// module's system reply holds it is not documented, so either value may be unknown (nothing).
+// The defaults are the module's factory values.
 struct Production {
-    std::int64_t serialNumber = 0;  // 0..2147483647
-    int inspector = 1;              // 0..999
+    std::optional<std::int64_t> serialNumber = 0;  // 0..2147483647
+    std::optional<int> inspector = 1;              // 0..999
     bool operator==(const Production&) const = default;
 };
 

@@ -17,7 +17,24 @@ std::string shownValue(const std::variant<schema::Json, std::string>& encoded) {
     return text.empty() ? "\"\"" : text;
 }
 
+bool isNull(const std::variant<schema::Json, std::string>& encoded) {
+    const auto* value = std::get_if<schema::Json>(&encoded);
+    return value != nullptr && value->is_null();
+}
+
 }  // namespace
+
+std::vector<UnknownValue> unknownValues(const Configuration& a, const Configuration& b,
+                                        DiffScope scope) {
+    std::vector<UnknownValue> out;
+    for (const schema::Leaf& leaf : schema::leaves()) {
+        if (!leaf.nullable || !scope.includes(leaf.section)) continue;
+        const bool inA = isNull(schema::encode(leaf, a));
+        const bool inB = isNull(schema::encode(leaf, b));
+        if (inA || inB) out.push_back({leaf.path, inA, inB});
+    }
+    return out;
+}
 
 bool DiffScope::includes(Section section) const {
     switch (section.kind) {
@@ -39,8 +56,12 @@ std::vector<Difference> differences(const Configuration& a, const Configuration&
     std::vector<Difference> out;
     for (const schema::Leaf& leaf : schema::leaves()) {
         if (!scope.includes(leaf.section)) continue;
-        std::string shownA = shownValue(schema::encode(leaf, a));
-        std::string shownB = shownValue(schema::encode(leaf, b));
+        const auto encodedA = schema::encode(leaf, a);
+        const auto encodedB = schema::encode(leaf, b);
+        // An unknown value is nothing to compare: unknownValues() names it.
+        if (isNull(encodedA) || isNull(encodedB)) continue;
+        std::string shownA = shownValue(encodedA);
+        std::string shownB = shownValue(encodedB);
         if (shownA != shownB) {
             out.push_back({leaf.path, std::move(shownA), std::move(shownB), leaf.section});
         }

@@ -32,9 +32,19 @@ struct Difference {
     bool operator==(const Difference&) const = default;
 };
 
-// The values that differ, in file order. The header (read_at, tool_version, module) never does.
+// The values that differ, in file order. The header (read_at, tool_version, module) never does,
+// and a value unknown on either side (the production data, null in a file) is not compared.
 std::vector<Difference> differences(const Configuration& a, const Configuration& b,
                                     DiffScope scope = {});
+
+// A value of the scope that is unknown in one configuration or both, so not compared.
+struct UnknownValue {
+    std::string path;  // "production.serial_number"
+    bool inA = false;
+    bool inB = false;
+};
+std::vector<UnknownValue> unknownValues(const Configuration& a, const Configuration& b,
+                                        DiffScope scope = {});
 
 // "devices[2].formats.variable_1: float_abcd → uint32_abcd"
 std::string differenceLine(const Difference& difference);

@@ -85,6 +85,10 @@ class Builder {
         add(std::move(key), s, Kind::Whole, std::move(a)).low = low;
         leaves.back().high = high;
     }
+    void wholeOrUnknown(std::string key, Section s, std::int64_t low, std::int64_t high, Access a) {
+        whole(std::move(key), s, low, high, std::move(a));
+        leaves.back().nullable = true;
+    }
     void choice(std::string key, Section s, const std::vector<Json>& choices, Access a) {
         add(std::move(key), s, Kind::Choice, std::move(a)).choices = &choices;
     }
@@ -247,10 +251,10 @@ std::vector<Leaf> buildLeaves() {
         }
     });
     b.object("production", [&] {
-        b.whole("serial_number", production, 0, 2147483647,
-                [](Configuration& c) { return &c.production.serialNumber; });
-        b.whole("inspector", production, 0, 999,
-                [](Configuration& c) { return &c.production.inspector; });
+        b.wholeOrUnknown("serial_number", production, 0, 2147483647,
+                         [](Configuration& c) { return &c.production.serialNumber; });
+        b.wholeOrUnknown("inspector", production, 0, 999,
+                         [](Configuration& c) { return &c.production.inspector; });
     });
     return std::move(b.leaves);
 }
@@ -320,7 +324,16 @@ std::optional<std::int64_t> wholeNumber(const Json& value) {
     return std::nullopt;
 }
 
+// An unknown value (an empty optional): none.
+bool isUnknown(const Target& target) {
+    if (auto p = std::get_if<std::optional<int>*>(&target)) return !**p;
+    if (auto p = std::get_if<std::optional<std::int64_t>*>(&target)) return !**p;
+    return false;
+}
+
 std::int64_t readInt(const Target& target) {
+    if (auto p = std::get_if<std::optional<int>*>(&target)) return (*p)->value_or(0);
+    if (auto p = std::get_if<std::optional<std::int64_t>*>(&target)) return (*p)->value_or(0);
     if (auto p = std::get_if<int*>(&target)) return **p;
     if (auto p = std::get_if<std::int64_t*>(&target)) return **p;
     if (auto p = std::get_if<bool*>(&target)) return **p ? 1 : 0;
@@ -328,6 +341,8 @@ std::int64_t readInt(const Target& target) {
 }
 
 void writeInt(const Target& target, std::int64_t value) {
+    if (auto p = std::get_if<std::optional<int>*>(&target)) **p = static_cast<int>(value);
+    if (auto p = std::get_if<std::optional<std::int64_t>*>(&target)) **p = value;
     if (auto p = std::get_if<int*>(&target)) **p = static_cast<int>(value);
     if (auto p = std::get_if<std::int64_t*>(&target)) **p = value;
     if (auto p = std::get_if<bool*>(&target)) **p = value != 0;
@@ -416,7 +431,8 @@ bool isTimestamp(std::string_view t) {
 std::string allowed(const Leaf& leaf) {
     switch (leaf.kind) {
         case Kind::Whole:
-            return "a whole number in " + range(leaf.low, leaf.high);
+            return "a whole number in " + range(leaf.low, leaf.high) +
+                   (leaf.nullable ? ", or null (unknown)" : "");
         case Kind::Choice:
             return "one of " + choiceList(*leaf.choices);
         case Kind::Flag:
@@ -442,6 +458,7 @@ std::variant<Json, std::string> encode(const Leaf& leaf, const Configuration& co
     if (leaf.kind == Kind::Position) return Json(leaf.low);
     // The accessors hand out pointers into a configuration; this one is only read.
     const Target target = leaf.target(const_cast<Configuration&>(configuration));
+    if (isUnknown(target)) return Json(nullptr);
     switch (leaf.kind) {
         case Kind::Whole: {
             const std::int64_t value = readInt(target);
@@ -499,6 +516,11 @@ std::variant<Json, std::string> encode(const Leaf& leaf, const Configuration& co
 std::string decode(const Leaf& leaf, const Json& value, Configuration& configuration) {
     const std::string refused = shown(value) + " is not " + allowed(leaf);
     const Target target = leaf.kind == Kind::Position ? Target{} : leaf.target(configuration);
+    if (leaf.nullable && value.is_null()) {
+        if (auto p = std::get_if<std::optional<int>*>(&target)) (*p)->reset();
+        if (auto p = std::get_if<std::optional<std::int64_t>*>(&target)) (*p)->reset();
+        return {};
+    }
     switch (leaf.kind) {
         case Kind::Whole: {
             if (!value.is_number_integer()) return refused;

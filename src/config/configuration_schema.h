@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +43,9 @@ enum class Kind {
     Position,     // no value of its own: the entry's number (`low`), for the reader of the file
 };
 
-using Target = std::variant<std::monostate, int*, bool*, std::int64_t*, std::string*,
-                            std::vector<std::uint8_t>*>;
+using Target =
+    std::variant<std::monostate, int*, bool*, std::int64_t*, std::string*,
+                 std::vector<std::uint8_t>*, std::optional<int>*, std::optional<std::int64_t>*>;
 
 struct Leaf {
     std::vector<Step> steps;
@@ -53,6 +55,9 @@ struct Leaf {
     std::int64_t low = 0;
     std::int64_t high = 0;
     const std::vector<Json>* choices = nullptr;
+    // The value may be unknown: null in the file (the production data, whose place in the
+    // module's reply is not documented).
+    bool nullable = false;
     std::function<Target(Configuration&)> target;  // the field it stands for (none for Position)
 };
 

@@ -79,6 +79,11 @@ int run(const QStringList& arguments) {
     if (!b) return cli::kExitError;
     DiffScope scope;
     scope.production = parser.isSet(all);
+    for (const UnknownValue& u : unknownValues(*a, *b, scope)) {
+        const std::string where = u.inA && u.inB ? "both" : u.inA ? "A" : "B";
+        std::fprintf(stderr, "kt730-config diff: note: %s is unknown in %s; not compared\n",
+                     u.path.c_str(), where.c_str());
+    }
     const std::vector<Difference> found = differences(*a, *b, scope);
     for (const Difference& d : found) {
         if (!cli::printOut(differenceLine(d) + "\n")) break;

@@ -38,7 +38,10 @@ int run(const QStringList& arguments) {
     const QCommandLineOption help = parser.addHelpOption();
     const cli::LineOptions line(parser);
     const QCommandLineOption dryRun("dry-run", "Print what would change; send no set command.");
-    const QCommandLineOption noVerify("no-verify", "Do not read the module back afterwards.");
+    const QCommandLineOption noVerify(
+        "no-verify",
+        "Do not read the whole module back afterwards (a setting whose answer was unclear is "
+        "still read back at once).");
     const QCommandLineOption identity(
         "include-identity",
         "Also write the Modbus slave address and each RS485 port's baud rate and parity, last; "
@@ -87,6 +90,11 @@ int run(const QStringList& arguments) {
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
+    if (!target->production.serialNumber || !target->production.inspector) {
+        std::fprintf(stderr,
+                     "kt730-config write: note: the file's production data is unknown (null); "
+                     "there is nothing to send (the production data is never written)\n");
+    }
 
     cli::HeadlessLine session(kName);
     if (const auto status = line.open(parser, session, kName)) return *status;
@@ -130,7 +138,8 @@ int run(const QStringList& arguments) {
             cli::complain(kName, *error);
             return cli::kExitError;
         }
-        if (options.verify) {
+        // A line command whose answer was unclear is only known once read back here.
+        if (options.verify || job.lineUnconfirmed()) {
             const auto after = readModule(kName, session);
             if (!after) return cli::kExitError;
             const auto left = planWrite(*after, *target, options.write);

@@ -30,9 +30,10 @@ class Planner {
         return options_.only.empty() || options_.only.count(kind) > 0;
     }
     void add(bool differs, Section section, std::string command, std::string what,
-             int lineOfPort = -1) {
+             std::string readBack, int lineOfPort = -1) {
         if (!differs || !allowed(section.kind)) return;
-        plan_.push_back({std::move(command), std::move(what), section, lineOfPort});
+        plan_.push_back(
+            {std::move(command), std::move(what), section, std::move(readBack), lineOfPort});
     }
     std::vector<PlannedCommand> take() { return std::move(plan_); }
 
@@ -43,15 +44,18 @@ class Planner {
 
 std::string slotName(int slot) { return "device slot " + std::to_string(slot); }
 
+const std::string kSystemQuery = queryText(kSystemQueryKeyword);
+const std::string kOutputsQuery = queryText(output::kCalibrationQueryKeyword);
+
 void planCoefficients(Planner& p, const Coefficients& now, const Coefficients& want) {
     const Section s{SectionKind::Coefficients, 0};
     p.add(now.variable1Mode != want.variable1Mode || now.variable1 != want.variable1, s,
           modbusmap::variable1CoefficientSet(want.variable1Mode, want.variable1),
-          "coefficients: variable 1's scaling and coefficient");
+          "coefficients: variable 1's scaling and coefficient", modbusmap::deviceQuery(0));
     p.add(now.variables2to4 != want.variables2to4, s,
           modbusmap::otherCoefficientsSet(
               {want.variables2to4[0], want.variables2to4[1], want.variables2to4[2]}),
-          "coefficients: variables 2 to 4");
+          "coefficients: variables 2 to 4", modbusmap::deviceQuery(0));
 }
 
 void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& want) {
@@ -63,14 +67,15 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
     p.add(hartDiffers, s,
           modbusmap::deviceParameterSet({slot, want.enabled ? 1 : 0, want.masterRole,
                                          want.meterType, want.preambles - 4, clearTime}),
-          slotName(slot) + ": HART parameters");
+          slotName(slot) + ": HART parameters", modbusmap::deviceQuery(slot));
     p.add(now.formats != want.formats, s, modbusmap::valueFormatSet(slot, want.formats),
-          slotName(slot) + ": value formats");
+          slotName(slot) + ": value formats", modbusmap::deviceQuery(slot));
     for (int k = 0; k < 2; ++k) {
         const RawCommand& a = now.readCommands[static_cast<std::size_t>(k)];
         const RawCommand& b = want.readCommands[static_cast<std::size_t>(k)];
         p.add(a != b, s, modbusmap::readCommandSet(slot, k + 1, b.enabled ? 1 : 0, b.bytes),
-              slotName(slot) + ": read command " + std::to_string(k + 1));
+              slotName(slot) + ": read command " + std::to_string(k + 1),
+              modbusmap::deviceQuery(slot));
     }
     std::array<std::string, 4> starts;
     std::array<modbusmap::ParseFormatRow, 4> rows;
@@ -80,13 +85,13 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
     }
     p.add(now.addressBits != want.addressBits || now.parse != want.parse, s,
           modbusmap::parseFormatSet(slot, want.addressBits - 3, rows),
-          slotName(slot) + ": parse format");
+          slotName(slot) + ": parse format", modbusmap::deviceQuery(slot));
 }
 
 void planMonitoring(Planner& p, int row, const RawCommand& now, const RawCommand& want) {
     const std::vector<std::uint8_t> command = monitor::setCommandOf(row, want.enabled, want.bytes);
     p.add(now != want, {SectionKind::Monitoring, 0}, std::string(command.begin(), command.end()),
-          "command string " + std::to_string(row));
+          "command string " + std::to_string(row), monitor::queryCommand(row));
 }
 
 void planOutput(Planner& p, const WriteOptions& o, output::Output which, const CurrentOutput& now,
@@ -109,7 +114,8 @@ void planOutput(Planner& p, const WriteOptions& o, output::Output which, const C
           {calibration ? SectionKind::Calibration : SectionKind::Outputs, 0}, command.text,
           name + (channel && calibration ? ": channel and calibration"
                   : channel              ? ": channel"
-                                         : ": calibration"));
+                                         : ": calibration"),
+          kOutputsQuery);
 }
 
 }  // namespace
@@ -134,46 +140,47 @@ std::vector<PlannedCommand> planWrite(const Configuration& current, const Config
     const Section system{SectionKind::System, 0};
     p.add(now.rs485a.responseTimeCode != want.rs485a.responseTimeCode, system,
           setCommandText(kDelayAKeyword, digits(want.rs485a.responseTimeCode, 1)),
-          "RS485 A response time");
+          "RS485 A response time", kSystemQuery);
     p.add(now.rs485b.responseTimeCode != want.rs485b.responseTimeCode, system,
           setCommandText(kDelayBKeyword, digits(want.rs485b.responseTimeCode, 1)),
-          "RS485 B response time");
+          "RS485 B response time", kSystemQuery);
     p.add(now.rs485a.baseAddress != want.rs485a.baseAddress, system,
-          setCommandText(kBaseAKeyword, digits(want.rs485a.baseAddress, 5)),
-          "RS485 A base address");
+          setCommandText(kBaseAKeyword, digits(want.rs485a.baseAddress, 5)), "RS485 A base address",
+          kSystemQuery);
     p.add(now.rs485b.baseAddress != want.rs485b.baseAddress, system,
-          setCommandText(kBaseBKeyword, digits(want.rs485b.baseAddress, 5)),
-          "RS485 B base address");
+          setCommandText(kBaseBKeyword, digits(want.rs485b.baseAddress, 5)), "RS485 B base address",
+          kSystemQuery);
     p.add(now.pollingInterval != want.pollingInterval, system,
           setCommandText(kPollIntervalKeyword, digits(want.pollingInterval, 3)),
-          "meter polling interval");
+          "meter polling interval", kSystemQuery);
     p.add(now.operatingMode != want.operatingMode, system,
-          setCommandText(kModeKeyword, digits(want.operatingMode, 1)), "operating mode");
+          setCommandText(kModeKeyword, digits(want.operatingMode, 1)), "operating mode",
+          kSystemQuery);
 
     const Section line{SectionKind::Line, 0};
     p.add(now.slaveAddress != want.slaveAddress, line,
           setCommandText(kSlaveAddressKeyword, digits(want.slaveAddress, 3)),
-          "Modbus slave address");
+          "Modbus slave address", kSystemQuery);
     const auto lineDiffers = [](const SerialLine& a, const SerialLine& b) {
         return a.baudCode != b.baudCode || a.parityCode != b.parityCode;
     };
     p.add(lineDiffers(now.rs485b, want.rs485b), line,
           setCommandText(kBaudBKeyword,
                          digits(want.rs485b.baudCode, 1) + digits(want.rs485b.parityCode, 1)),
-          "RS485 B baud rate and parity", 1);
+          "RS485 B baud rate and parity", kSystemQuery, 1);
     p.add(lineDiffers(now.rs485a, want.rs485a), line,
           setCommandText(kBaudAKeyword,
                          digits(want.rs485a.baudCode, 1) + digits(want.rs485a.parityCode, 1)),
-          "RS485 A baud rate and parity", 0);
+          "RS485 A baud rate and parity", kSystemQuery, 0);
     return p.take();
 }
 
-std::string commandKeyword(const std::string& command) {
+std::string commandName(std::string_view command) {
     std::size_t start = command.find('#');
-    start = start == std::string::npos ? 0 : start + 1;
+    start = start == std::string_view::npos ? 0 : start + 1;
     std::size_t end = start;
-    while (end < command.size() && command[end] >= 'A' && command[end] <= 'Z') ++end;
-    return command.substr(start, end - start);
+    while (end < command.size() && command[end] != ':' && command[end] != '#') ++end;
+    return std::string(command.substr(start, end - start));
 }
 
 }  // namespace kt730::config

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/configuration.h"
@@ -24,6 +25,7 @@ struct PlannedCommand {
     std::string command;  // the bytes that go to the module
     std::string what;     // "device slot 2: value formats"
     Section section;
+    std::string readBack;  // the query whose reply shows the setting ("QQQ#QQ2#")
     // A baud rate or parity command: the port it changes runs at new settings from then on.
     int lineOfPort = -1;  // 0 RS485 A, 1 RS485 B
 };
@@ -36,7 +38,8 @@ struct PlannedCommand {
 std::vector<PlannedCommand> planWrite(const Configuration& current, const Configuration& target,
                                       const WriteOptions& options);
 
-// The keyword of a set command ("HART", "FMU", "BA1"), for messages.
-std::string commandKeyword(const std::string& command);
+// A set or factory command's name, whole, for messages: what stands between its prefix and its
+// parameters ("HART2", "CAMD41", "IA01", "RESET").
+std::string commandName(std::string_view command);
 
 }  // namespace kt730::config

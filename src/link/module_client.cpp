@@ -104,6 +104,7 @@ ModuleClient::ModuleClient(Clock& clock, SerialPort& port, LinkObserver* observe
       timeouts_(timeouts),
       timeout_(clock.createTimer([this] { timeoutOver(); })),
       quietTimer_(clock.createTimer([this] { quietOver(); })),
+      hold_(clock.createTimer([this] { holdOver(); })),
       post_(clock.createTimer([this] { runPosted(); })) {
     port_.setRawHandler([this](std::span<const std::uint8_t> bytes) { bytesArrived(bytes); });
 }
@@ -142,11 +143,25 @@ void ModuleClient::startNext() {
 void ModuleClient::sendAttempt() {
     quietTimer_->stop();
     timeout_->stop();
+    hold_->stop();
     gathered_.clear();
+    replyStarted_ = false;
+    problem_.clear();
+    inFlight_->sent = false;
     if (!port_.isOpen()) {
         finish(ExchangeOutcome::PortGone, {});
         return;
     }
+    // A set command's answer is only known by the quiet after it, so the line must be quiet
+    // before it too: what the module still sends of an earlier reply must not open its answer.
+    if (inFlight_->request.kind == RequestKind::SetCommand && lastByteAt_) {
+        const Millis quietFor = clock_.now() - *lastByteAt_;
+        if (quietFor < quiet_) {
+            hold_->start(quiet_ - quietFor);
+            return;
+        }
+    }
+    inFlight_->sent = true;
     ++inFlight_->attempt;
     const std::vector<std::uint8_t>& bytes = inFlight_->request.bytes;
     port_.write(bytes);
@@ -154,13 +169,32 @@ void ModuleClient::sendAttempt() {
     timeout_->start(inFlight_->request.timeout.value_or(timeouts_.of(inFlight_->request.kind)));
 }
 
+void ModuleClient::holdOver() {
+    hold_->stop();
+    if (!inFlight_ || inFlight_->sent) return;
+    if (inFlight_->cancelled) {
+        finish(ExchangeOutcome::Cancelled, {});
+        return;
+    }
+    sendAttempt();
+}
+
 void ModuleClient::bytesArrived(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (!inFlight_) {
+    const Millis now = clock_.now();
+    const bool afterQuiet = !lastByteAt_ || now - *lastByteAt_ >= quiet_;
+    lastByteAt_ = now;
+    if (!inFlight_ || !inFlight_->sent) {
         // A late answer to a request that has already ended: it answers nothing that is asked.
         note("ignored " + std::to_string(bytes.size()) +
              " bytes that no request awaits: " + quoted(bytes));
+        if (inFlight_) hold_->start(quiet_);  // a set command waiting for quiet waits on
         return;
+    }
+    // A burst of bytes that ended in quiet without the text reply's marker is not its reply (the
+    // module's own quiet rule would have handed it over as a block of its own).
+    if (inFlight_->request.shape() == ReplyShape::Text && !replyStarted_ && afterQuiet) {
+        skip(gathered_.size());
     }
     gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
     if (gathered_.size() > kGatherLimit) skip(gathered_.size() - kGatherLimit);
@@ -171,13 +205,22 @@ void ModuleClient::examine() {
     const ModuleRequest& request = inFlight_->request;
     switch (request.shape()) {
         case ReplyShape::Text: {
-            const ReplyScan scan = scanTextReply(gathered_, request.marker);
-            if (scan.start > 0) skip(scan.start);
-            const bool started =
-                request.marker.empty() ||
-                std::string_view(reinterpret_cast<const char*>(gathered_.data()), gathered_.size())
-                    .starts_with(request.marker);
-            if (started) quietTimer_->start(quiet_);
+            const std::string_view text(reinterpret_cast<const char*>(gathered_.data()),
+                                        gathered_.size());
+            if (!replyStarted_) {
+                // The reply keeps every byte of the burst that holds its marker, as the window's
+                // parse sees the whole block.
+                replyStarted_ = request.marker.empty() || text.find(request.marker) != text.npos;
+                if (!replyStarted_) return;
+            }
+            if (request.reader) {
+                const TextReading reading = request.reader(text);
+                if (reading.whole && reading.problem.empty()) {
+                    finish(ExchangeOutcome::Replied, gathered_);
+                    return;
+                }
+            }
+            quietTimer_->start(quiet_);
             return;
         }
         case ReplyShape::HartFrame:
@@ -208,6 +251,25 @@ void ModuleClient::examine() {
     }
 }
 
+void ModuleClient::endTextReply(bool timedOut) {
+    const ModuleRequest& request = inFlight_->request;
+    const std::string_view text(reinterpret_cast<const char*>(gathered_.data()), gathered_.size());
+    std::string problem;
+    if (!replyStarted_) {
+        problem = "it holds no \"" + request.marker + "\"";
+    } else if (request.reader) {
+        problem = request.reader(text).problem;
+    } else if (timedOut) {
+        problem = "it did not end within the time-out";
+    }
+    if (problem.empty()) {
+        finish(ExchangeOutcome::Replied, gathered_);
+        return;
+    }
+    problem_ = std::move(problem);
+    retryOrFinish(ExchangeOutcome::Garbled);
+}
+
 void ModuleClient::skip(std::size_t count) {
     count = std::min(count, gathered_.size());
     if (count == 0) return;
@@ -218,21 +280,27 @@ void ModuleClient::skip(std::size_t count) {
 
 void ModuleClient::quietOver() {
     quietTimer_->stop();
-    if (!inFlight_) return;
-    finish(ExchangeOutcome::Replied, gathered_);
+    if (!inFlight_ || !inFlight_->sent) return;
+    endTextReply(false);
 }
 
 void ModuleClient::timeoutOver() {
     timeout_->stop();
-    if (!inFlight_) return;
+    if (!inFlight_ || !inFlight_->sent) return;
+    // A text reply that came is read, and says why it cannot be taken, rather than "no reply".
+    if (!gathered_.empty() && inFlight_->request.shape() == ReplyShape::Text) {
+        endTextReply(true);
+        return;
+    }
     retryOrFinish(ExchangeOutcome::TimedOut);
 }
 
 void ModuleClient::retryOrFinish(ExchangeOutcome outcome) {
     const Pending& p = *inFlight_;
-    const std::string what = outcome == ExchangeOutcome::Garbled
-                                 ? "garbled reply to " + p.request.label
-                                 : "time-out: no reply to " + p.request.label;
+    const std::string what =
+        outcome == ExchangeOutcome::Garbled
+            ? "garbled reply to " + p.request.label + (problem_.empty() ? "" : ": " + problem_)
+            : "time-out: no reply to " + p.request.label;
     // A lender waiting for the line gets it now rather than after another try.
     const bool again = !p.cancelled && !lendWanted_ && p.attempt <= p.request.retries;
     note(what + " (" + std::string(requestKindName(p.request.kind)) + ", try " +
@@ -251,6 +319,7 @@ void ModuleClient::retryOrFinish(ExchangeOutcome outcome) {
 void ModuleClient::finish(ExchangeOutcome outcome, std::vector<std::uint8_t> reply) {
     timeout_->stop();
     quietTimer_->stop();
+    hold_->stop();
     if (outcome == ExchangeOutcome::Replied && observer_ != nullptr) {
         observer_->blockReceived(reply);
     }
@@ -263,6 +332,8 @@ void ModuleClient::finish(ExchangeOutcome outcome, std::vector<std::uint8_t> rep
     result.reply = std::move(reply);
     result.attempts = p.attempt;
     result.elapsed = clock_.now() - p.startedAt;
+    if (outcome == ExchangeOutcome::Garbled) result.problem = std::move(problem_);
+    problem_.clear();
     deliver(std::move(p.done), std::move(result));
     startNext();
 }
@@ -281,6 +352,8 @@ void ModuleClient::takeLineBack() {
     lendWanted_ = nullptr;
     if (!lent_) return;
     lent_ = false;
+    // What the line carried meanwhile was not seen here: take it as carrying bytes until now.
+    lastByteAt_ = clock_.now();
     port_.setRawHandler([this](std::span<const std::uint8_t> bytes) { bytesArrived(bytes); });
     startNext();
 }
@@ -293,7 +366,10 @@ void ModuleClient::cancel() {
         result.outcome = ExchangeOutcome::Cancelled;
         deliver(std::move(p.done), std::move(result));
     }
-    if (inFlight_) inFlight_->cancelled = true;
+    if (!inFlight_) return;
+    inFlight_->cancelled = true;
+    // A set command still waiting for a quiet line has sent nothing: it ends at once.
+    if (!inFlight_->sent) finish(ExchangeOutcome::Cancelled, {});
 }
 
 void ModuleClient::portGone() {

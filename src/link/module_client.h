@@ -29,13 +29,27 @@ enum class RequestKind {
 
 std::string_view requestKindName(RequestKind kind);
 
+// What a text reply's reader makes of the reply as it stands.
+struct TextReading {
+    // It holds everything the reader reads, so the reply is whole now, without waiting for the
+    // line to go quiet.
+    bool whole = false;
+    // Why the reply, as it stands, cannot be taken ("" when it can): a reply that ends like this
+    // was cut short or garbled.
+    std::string problem;
+};
+
 // One request of a job.
 struct ModuleRequest {
     std::vector<std::uint8_t> bytes;
     RequestKind kind = RequestKind::TextQuery;
-    // A text reply starts at this marker; bytes before it are skipped. Empty: the reply is
+    // A text reply starts with the burst of bytes that holds this marker (a burst ends where the
+    // line was quiet for the module's quiet time); earlier bursts are skipped. Empty: the reply is
     // whatever comes.
     std::string marker;
+    // Reads a text reply as it stands. Absent: a text reply is whole once the line has been quiet
+    // for the module's quiet time after it, and is taken as it is.
+    std::function<TextReading(std::string_view)> reader;
     std::optional<Millis> timeout;  // the kind's time-out when absent
     int retries = 1;                // further tries after a time-out or a garbled frame
     std::string label;              // what the request does, for the log ("system query")
@@ -47,9 +61,10 @@ struct ModuleRequest {
 };
 
 enum class ExchangeOutcome {
-    Replied,    // a complete reply
-    TimedOut,   // no complete reply in time, on every try
-    Garbled,    // a frame of the right length whose check byte or CRC was wrong, on the last try
+    Replied,   // a complete reply
+    TimedOut,  // no complete reply in time, on every try
+    Garbled,  // a frame of the right length whose check byte or CRC was wrong, or a text reply that
+              // came but its reader cannot take (cut short, its marker missing), on the last try
     PortGone,   // the port closed or its device went away
     Cancelled,  // cancelled before or while it ran
 };
@@ -61,7 +76,9 @@ struct ExchangeResult {
     // The reply (Replied, Garbled), or what came before the time-out (TimedOut).
     std::vector<std::uint8_t> reply;
     int attempts = 0;
-    Millis elapsed{0};  // from the first write to the result, on the client's clock
+    Millis elapsed{0};
+    // Why a text reply that came could not be taken (Garbled): the reader's words.
+    std::string problem;  // from the first write to the result, on the client's clock
 
     bool ok() const { return outcome == ExchangeOutcome::Replied; }
     std::string_view text() const {
@@ -84,8 +101,11 @@ struct ClientTimeouts {
 
 // The client that jobs run on: it sends one request at a time from its queue and hands back, for
 // each, a result. The next request goes out as soon as the previous reply is complete: a frame at
-// its last byte, a text reply once the line has been quiet for textQuietTime(). It reads the port
-// raw for as long as it lives, so the window's engine sees none of its bytes; it needs no widgets.
+// its last byte, a text reply when its reader holds everything it reads, else once the line has
+// been quiet for textQuietTime() (the module's own 100 ms). A set or factory command goes out only
+// on a line that has been quiet that long, so that its answer holds nothing of an earlier one. It
+// reads the port raw for as long as it lives, so the window's engine sees none of its bytes; it
+// needs no widgets.
 class ModuleClient {
   public:
     using Done = std::function<void(const ExchangeResult&)>;
@@ -137,6 +157,7 @@ class ModuleClient {
         int attempt = 0;
         Millis startedAt{0};
         bool cancelled = false;
+        bool sent = false;  // the current try is on the line (a set command may wait for quiet)
     };
 
     void startNext();
@@ -144,6 +165,8 @@ class ModuleClient {
     void bytesArrived(std::span<const std::uint8_t> bytes);
     void examine();
     void quietOver();
+    void holdOver();
+    void endTextReply(bool timedOut);
     void timeoutOver();
     void retryOrFinish(ExchangeOutcome outcome);
     void finish(ExchangeOutcome outcome, std::vector<std::uint8_t> reply);
@@ -163,8 +186,12 @@ class ModuleClient {
     std::deque<Pending> queue_;
     std::optional<Pending> inFlight_;
     std::vector<std::uint8_t> gathered_;  // bytes of the reply in flight, joined
+    bool replyStarted_ = false;           // a text reply's marker has come
+    std::string problem_;                 // why the text reply in flight cannot be taken
+    std::optional<Millis> lastByteAt_;    // when the line last carried a byte (none: long ago)
     std::unique_ptr<ClockTimer> timeout_;
     std::unique_ptr<ClockTimer> quietTimer_;
+    std::unique_ptr<ClockTimer> hold_;  // a set command waits for a quiet line
     std::unique_ptr<ClockTimer> post_;  // hands results over outside the caller's stack
     std::deque<std::function<void()>> posted_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

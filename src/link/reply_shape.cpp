@@ -30,7 +30,9 @@ constexpr std::size_t kModbusCrcLength = 2;
 
 constexpr int kBitsPerCharacter = 11;  // start, eight data, parity, stop
 constexpr std::size_t kQuietCharacters = 4;
-constexpr std::chrono::milliseconds kQuietFloor{20};
+// The module hands a block over once the line has been quiet for 100 ms, and replies in its own
+// blocks: a pause shorter than that can stand inside one reply.
+constexpr std::chrono::milliseconds kModuleQuietTime{100};
 
 bool isReplyDelimiter(std::uint8_t d) {
     const std::uint8_t type = d & kFrameTypeMask;
@@ -120,17 +122,6 @@ ReplyScan scanModbusReply(std::span<const std::uint8_t> bytes, std::uint8_t slav
     return firstIntact(bytes, tryAt);
 }
 
-ReplyScan scanTextReply(std::span<const std::uint8_t> bytes, std::string_view marker) {
-    if (marker.empty()) return {State::Incomplete, 0, 0};
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::size_t at = text.find(marker);
-    if (at != std::string_view::npos) return {State::Incomplete, at, 0};
-    // Keep the longest tail that the marker begins with.
-    std::size_t keep = std::min(marker.size() - 1, text.size());
-    while (keep > 0 && !marker.starts_with(text.substr(text.size() - keep))) --keep;
-    return {State::Incomplete, text.size() - keep, 0};
-}
-
 std::chrono::milliseconds charactersTime(std::size_t count, std::int32_t baudRate) {
     if (baudRate <= 0) return std::chrono::milliseconds{0};
     const auto bits = static_cast<std::int64_t>(count) * kBitsPerCharacter * 1000;
@@ -138,7 +129,7 @@ std::chrono::milliseconds charactersTime(std::size_t count, std::int32_t baudRat
 }
 
 std::chrono::milliseconds textQuietTime(std::int32_t baudRate) {
-    return std::max(kQuietFloor, charactersTime(kQuietCharacters, baudRate));
+    return std::max(kModuleQuietTime, charactersTime(kQuietCharacters, baudRate));
 }
 
 }  // namespace kt730

@@ -11,7 +11,7 @@ namespace kt730 {
 // What a complete reply looks like, so that a job's client can hand it over the moment its last
 // byte is in rather than after a fixed wait.
 enum class ReplyShape {
-    Text,         // a command text's answer: it has no end mark and ends when the line goes quiet
+    Text,         // a command text's answer: it has no end mark; its reader or the quiet ends it
     HartFrame,    // preamble, delimiter, address, command, byte count, data, check byte
     ModbusFrame,  // slave, function, data, CRC-16
 };
@@ -40,15 +40,10 @@ ReplyScan scanHartReply(std::span<const std::uint8_t> bytes);
 ReplyScan scanModbusReply(std::span<const std::uint8_t> bytes, std::uint8_t slave,
                           std::uint8_t function);
 
-// A text reply starts at `marker` (anywhere at its first byte when `marker` is empty) and is
-// never complete by its bytes alone. Bytes before the marker are left out; a tail that could be
-// the marker's beginning is kept until the next bytes tell.
-ReplyScan scanTextReply(std::span<const std::uint8_t> bytes, std::string_view marker);
-
-// The quiet time that ends a text reply at `baudRate`: four characters' time (a start bit, eight
-// data bits, a parity bit and a stop bit each), and never below 20 ms. USB serial adapters hand
-// received bytes over in packets, by default at most 16 ms apart (the FTDI latency timer; CH340
-// and CP210x adapters are quicker), so a shorter quiet time could cut one reply in two.
+// The quiet time that ends a text reply whose end its reader cannot tell, at `baudRate`: the
+// module's own 100 ms of quiet, which ends a block on its line (a reply may pause for less), or
+// four characters' time (a start bit, eight data bits, a parity bit and a stop bit each) where
+// that is longer.
 std::chrono::milliseconds textQuietTime(std::int32_t baudRate);
 
 // The time `count` characters take on the line at `baudRate`, rounded up to whole milliseconds.

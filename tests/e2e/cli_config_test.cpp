@@ -1,5 +1,6 @@
 // A module's whole configuration from the command line, against simulators: read, write, diff,
 // as an engineer runs them with no display.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,10 +94,65 @@ class CliConfigTest : public QObject {
         QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
         const HeadlessRun write = runHeadless({"write", file, "--port", b.device()});
         QCOMPARE(write.status, 2);
-        QVERIFY2(write.err.contains("value formats (DFOT): the module refused it, answering 'ERR'"),
-                 qPrintable(write.err));
+        // The command is named whole, its slot digit included.
+        const QRegularExpression refused(
+            "value formats \\(DFOT[0-4]\\): the module refused it, answering 'ERR'");
+        QVERIFY2(write.err.contains(refused), qPrintable(write.err));
         QVERIFY2(write.err.contains("Written: "), qPrintable(write.err));
         QVERIFY2(write.err.contains("; not sent: "), qPrintable(write.err));
+    }
+
+    // A reply with a pause inside (shorter than the module's 100 ms of quiet) is read whole.
+    void aReplyWithAPauseInsideIsReadWhole() {
+        SimProcess paused({"--preset", "5", "--split", "60"});
+        SimProcess plain({"--preset", "5"});
+        QTemporaryDir dir;
+        const QString file = dir.filePath("paused.json");
+        const HeadlessRun read = runHeadless({"read", "--port", paused.device(), "-o", file});
+        QVERIFY2(read.status == 0, qPrintable(read.err));
+        const HeadlessRun same = runHeadless({"diff", "--all", file, port(plain)});
+        QVERIFY2(same.status == 0, qPrintable(same.out + same.err));
+    }
+
+    // On a noisy line (garbage and a 150 ms pause before some answers) each set command's answer
+    // is awaited whole, an unclear one is read back, and nothing is lost, with --no-verify too.
+    void noisyWritesLoseNothing() {
+        SimProcess a({"--preset", "9"});
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a.json");
+        QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
+        for (const char* seed : {"1", "4"}) {
+            SimProcess b({"--noise", "--seed", seed});
+            const HeadlessRun write = runHeadless(
+                {"write", file, "--port", b.device(), "--include-calibration", "--no-verify"});
+            QVERIFY2(write.status == 0, qPrintable(write.err));
+            const HeadlessRun left = runHeadless(
+                {"write", file, "--port", b.device(), "--include-calibration", "--dry-run"});
+            QVERIFY2(left.status == 0, qPrintable(seed + (": " + left.out + left.err)));
+        }
+    }
+
+    // An answer to a set command that comes after the time-out is not taken for the next
+    // command's: the setting is read back before the write goes on, with --no-verify too.
+    void aLateAnswerToASetIsReadBack() {
+        SimProcess b({"--late-set", "3300"});
+        const HeadlessRun read = runHeadless({"read", "--port", b.device()});
+        QCOMPARE(read.status, 0);
+        QByteArray text = read.out.toUtf8();
+        const QByteArray polling = "\"meter_polling_interval_ms\": 1000";
+        QVERIFY(text.contains(polling));
+        text.replace(polling, "\"meter_polling_interval_ms\": 1020");
+        const QByteArray mode = "\"operating_mode\": \"transparent\"";
+        QVERIFY(text.contains(mode));
+        text.replace(mode, "\"operating_mode\": \"modbus_single_meter\"");
+        const HeadlessRun write =
+            runHeadless({"write", "-", "--port", b.device(), "--no-verify"}, text);
+        QVERIFY2(write.status == 0, qPrintable(write.err));
+        QVERIFY2(write.err.contains("wrote 2 settings (2 of them confirmed by reading them back"),
+                 qPrintable(write.err));
+        const HeadlessRun left =
+            runHeadless({"write", "-", "--port", b.device(), "--dry-run"}, text);
+        QVERIFY2(left.status == 0, qPrintable(left.out + left.err));
     }
 
     void badFilesAreRefusedBeforeAnythingIsSent_data() {

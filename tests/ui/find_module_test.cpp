@@ -257,7 +257,7 @@ class FindModuleTest : public QObject {
         s.setLine(4, 2);
         s.findButton()->click();
         const QString intro = s.dialog()->findChild<QLabel*>("findIntro")->text();
-        QVERIFY2(intro.contains("Searches /dev/ttyUSB7") && intro.contains("up to 14.2 s") &&
+        QVERIFY2(intro.contains("Searches /dev/ttyUSB7") && intro.contains("up to 16.1 s") &&
                      intro.contains("19200 Even first") && intro.contains("then 9600 None"),
                  qPrintable(intro));
         s.dialog()->findChild<QPushButton*>("findCancel")->click();

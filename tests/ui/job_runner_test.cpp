@@ -112,13 +112,13 @@ class JobRunnerTest : public QObject {
         QCOMPARE(s.written(), std::string("QQQ#QV#"));
 
         // The reply goes to the job, not to the window's receive buffer, and the next request
-        // follows it at the end of the quiet time.
+        // follows it at the end of the module's 100 ms quiet time.
         s.port.deliver("QV:KT730");
-        s.advance(20);
+        s.advance(100);
         QCOMPARE(s.written(), std::string("QQQ#QX#"));
         QCOMPARE(s.get<QProgressBar>("jobProgress")->value(), 1);
         s.port.deliver("QX:BA1:30");
-        s.advance(25);
+        s.advance(105);
 
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Done);
@@ -156,7 +156,7 @@ class JobRunnerTest : public QObject {
         QCOMPARE(s.port.writes.size(), std::size_t{1});
         QVERIFY(s.sendBuffer().isEmpty());
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(seen, (std::vector<std::string>{"QV:KT730"}));
         QCOMPARE(s.port.writes.size(), std::size_t{2});
         QCOMPARE(s.written(), std::string("QQQ#QX#"));
@@ -172,14 +172,14 @@ class JobRunnerTest : public QObject {
         QCOMPARE(s.port.writes.size(), std::size_t{3});
         QCOMPARE(s.written(), std::string("QQQ#QV#"));
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(seen.size(), std::size_t{2});
         QVERIFY(s.messages.shown.empty());
 
         // A tab's request that times out ends its turn too, with the window's own message.
         s.advance(500);
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         s.click("Button23");
         s.advance(0);  // between polls the line is lent on the next turn of the event loop
         QCOMPARE(s.written(), std::string("QQQ#QX#"));
@@ -190,7 +190,7 @@ class JobRunnerTest : public QObject {
 
         s.click("jobCancel");
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
         s.click("Button23");
@@ -204,7 +204,7 @@ class JobRunnerTest : public QObject {
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
         QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen)));
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(seen.size(), std::size_t{1});
         s.window.close();
         s.advance(1);
@@ -225,7 +225,7 @@ class JobRunnerTest : public QObject {
         QVERIFY(!s.get<QPushButton>("jobCancel")->isEnabled());
         QCOMPARE(ended.size(), 0);  // the request on the line finishes first
         s.port.deliver("QV:KT730");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended[0][0].value<JobEnd>(), JobEnd::Cancelled);
         QCOMPARE(s.port.writes.size(), std::size_t{2});  // the tab's query and the job's first

@@ -112,7 +112,8 @@ struct Session : WindowFixture {
             } else {
                 unexpected.push_back(command);
             }
-            advance(50);
+            // Past the module's 100 ms of quiet that ends a reply whose end cannot be known.
+            advance(150);
         }
         advance(1);
     }

@@ -146,5 +146,25 @@ TEST(ConfigDiff, EqualConfigurationsHaveNoDifference) {
     EXPECT_TRUE(differences(a, a, DiffScope::all()).empty());
 }
 
+// An unknown value (production data the module's reply did not give) is nothing to compare: it
+// is named apart, on the side or sides where it is unknown.
+TEST(ConfigDiff, AnUnknownValueIsNotComparedButNamed) {
+    Configuration a;
+    Configuration b;
+    a.production.serialNumber.reset();
+    b.production.serialNumber = 12345678;
+    b.production.inspector.reset();
+    EXPECT_TRUE(differences(a, b, DiffScope::all()).empty());
+    const std::vector<UnknownValue> unknown = unknownValues(a, b, DiffScope::all());
+    ASSERT_EQ(unknown.size(), 2u);
+    EXPECT_EQ(unknown[0].path, "production.serial_number");
+    EXPECT_TRUE(unknown[0].inA);
+    EXPECT_FALSE(unknown[0].inB);
+    EXPECT_EQ(unknown[1].path, "production.inspector");
+    EXPECT_FALSE(unknown[1].inA);
+    EXPECT_TRUE(unknown[1].inB);
+    EXPECT_TRUE(unknownValues(a, b).empty()) << "production is not in the default scope";
+}
+
 }  // namespace
 }  // namespace kt730::config

@@ -236,6 +236,28 @@ TEST(ConfigFile, EveryValidConfigurationReadsBackAsWritten) {
     }
 }
 
+// Production data the module's reply did not give is written as null and read back as unknown;
+// null is no value anywhere else.
+TEST(ConfigFile, UnknownProductionDataIsNull) {
+    Configuration configuration = simulatorDefaults();
+    configuration.production.serialNumber.reset();
+    const std::string text = toJson(configuration);
+    EXPECT_NE(text.find("\"serial_number\": null,\n    \"inspector\": 1\n"), std::string::npos)
+        << text;
+    const FileReading reading = fromJson(text);
+    ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
+    ASSERT_TRUE(reading.configuration);
+    EXPECT_EQ(*reading.configuration, configuration);
+
+    std::string bad = text;
+    const std::string preambles = "\"preambles\": 5";
+    bad.replace(bad.find(preambles), preambles.size(), "\"preambles\": null");
+    const FileReading refused = fromJson(bad);
+    ASSERT_FALSE(refused.errors.empty());
+    EXPECT_EQ(refused.errors.front(),
+              "devices[0].hart.preambles: null is not a whole number in 4..9");
+}
+
 // A file changed at some key paths: a value set, or the key removed (no value).
 struct Edit {
     std::string pointer;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace kt730::config {
@@ -47,7 +48,10 @@ TEST(ConfigReplies, ADeviceSlotReplyThatCannotBeTakenSaysWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {1, slotReply(0), "device slot 1: the reply holds no \"QQ1:\""},
+        {1, slotReply(0), "device slot 1: the module answered for device slot 0"},
+        {1, slotReply(1).substr(4), "device slot 1: the reply holds no \"QQ\""},
+        {1, "FMW:0,0.001;" + slotReply(1).substr(4) + ";QQ", ""},  // "QQ" anywhere will do
+        {2, slotReply(2).substr(0, 60), "device slot 2: value format is missing, not in 0..1"},
         {0, slotReply(0, "x,1,01,5,060"), "device slot 0: 'x' is not a valid integer value"},
         {0, slotReply(0, "1,1,01,5,060", "0,0.001", "e<00,"),
          "device slot 0: 'e' is not a valid integer value"},
@@ -72,6 +76,53 @@ TEST(ConfigReplies, ADeviceSlotReplyThatCannotBeTakenSaysWhy) {
             EXPECT_EQ(into.devices[static_cast<std::size_t>(c.slot)], DeviceSlot{}) << c.reply;
         }
     }
+}
+
+// The system reply: the documented fields are needed, each whole; the production data is read
+// where it stands in the form the tool knows, and is otherwise unknown without failing the read.
+TEST(ConfigReplies, ASystemReplyIsReadWithOrWithoutProductionData) {
+    const std::string fields = "QX:BA1:30,BA2:41,MD:2,ADR:007,XY1:3,XY2:4,JTM:050,AADR:00010,00020";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string message;
+        std::optional<std::int64_t> serial;
+        std::optional<int> inspector;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"in the known form", fields + ",SN:12345678,JZ:007", "", 12345678, 7, true},
+        {"none", fields, "", std::nullopt, std::nullopt, false},
+        {"the inspector cut short", fields + ",SN:12345678,JZ:0", "", 12345678, std::nullopt,
+         false},
+        {"the serial number not ended", fields + ",SN:1234", "", std::nullopt, std::nullopt, false},
+        {"in another form", fields + ",PCBSN=12345678/7", "", std::nullopt, std::nullopt, false},
+        {"not numbers", fields + ",SN:12a4,JZ:x07", "", std::nullopt, std::nullopt, false},
+        {"a base address cut short", fields.substr(0, fields.size() - 2),
+         "system parameters: "
+         "RS485 B base address '000' is cut short",
+         std::nullopt, std::nullopt, false},
+        {"no QX", fields.substr(3), "system parameters: the reply holds no \"QX\"", std::nullopt,
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        Configuration into;
+        EXPECT_EQ(readSystemSettings(c.reply, into), c.message) << c.name;
+        EXPECT_EQ(systemReplyWhole(c.reply), c.whole) << c.name;
+        if (!c.message.empty()) continue;
+        EXPECT_EQ(into.system.slaveAddress, 7) << c.name;
+        EXPECT_EQ(into.system.rs485b.baseAddress, 20) << c.name;
+        EXPECT_EQ(into.production.serialNumber, c.serial) << c.name;
+        EXPECT_EQ(into.production.inspector, c.inspector) << c.name;
+    }
+}
+
+TEST(ConfigReplies, ACommandStringReplyCutShortIsNotTaken) {
+    Configuration c;
+    EXPECT_EQ(readCommandString(2, "RCAD2:1<03,01 03 0A", c), "");
+    EXPECT_EQ(c.monitoring[1].bytes, (std::vector<std::uint8_t>{0x01, 0x03, 0x0A}));
+    EXPECT_EQ(readCommandString(2, "RCAD2:1<03,01 03", c),
+              "command string 2: the reply is cut short");
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ TEST(LineTries, LikeliestFirstEachOnce) {
 }
 
 TEST(LineTries, EachTryWaitsForTheSlowestAnswerAtItsSpeed) {
-    // 500 ms response time, 31 characters and the quiet time: at 1200 baud 285 ms and 37 ms.
-    EXPECT_EQ(tryTimeout(1200), 500ms + 285ms + 37ms);
-    EXPECT_EQ(tryTimeout(115200), 500ms + 3ms + 20ms);
+    // 500 ms response time, 31 characters (at 1200 baud 285 ms) and the module's 100 ms of quiet
+    // that ends the reply.
+    EXPECT_EQ(tryTimeout(1200), 500ms + 285ms + 100ms);
+    EXPECT_EQ(tryTimeout(115200), 500ms + 3ms + 100ms);
 }
 
 // A short acknowledge from polling address 5 to command 0, five preambles, data as the

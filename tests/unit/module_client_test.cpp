@@ -69,6 +69,7 @@ struct Case {
     int attempts;
     int resultAtMs;
     const char* noteHolds = "";  // a note of the observer holds this, when not empty
+    const char* problem = "";    // the result's problem (a text reply that could not be taken)
 };
 
 ModuleRequest text(std::string_view command, std::string_view marker = {}) {
@@ -84,11 +85,22 @@ ModuleRequest noRetry(ModuleRequest r) {
     r.retries = 0;
     return r;
 }
+// A text query whose reader holds all once the reply holds "END", and cannot take it before.
+ModuleRequest ending(std::string_view marker = "QX") {
+    ModuleRequest r = text("QQQ#QX#", marker);
+    r.reader = [](std::string_view reply) {
+        TextReading reading;
+        reading.whole = reply.find("END") != std::string_view::npos;
+        if (!reading.whole) reading.problem = "cut short before END";
+        return reading;
+    };
+    return r;
+}
 
 using Do = Step::Do;
 
-// Text replies end 20 ms after their last byte at 9600 baud; time-outs: text 1500 ms, HART
-// 3000 ms, Modbus 1000 ms.
+// Text replies with no reader, or whose reader cannot tell their end yet, end after the module's
+// 100 ms of quiet; time-outs: text 1500 ms, HART 3000 ms, Modbus 1000 ms.
 const Case kCases[] = {
     {"text reply in one block ends at the quiet time",
      text("QQQ#QV#"),
@@ -96,29 +108,69 @@ const Case kCases[] = {
      ExchangeOutcome::Replied,
      "QV:KT730",
      1,
-     50},
+     130},
     {"text reply in two pieces is joined",
      text("QQQ#QX#"),
      {{30, Do::Deliver, "QX:BA1"}, {45, Do::Deliver, ":30"}},
      ExchangeOutcome::Replied,
      "QX:BA1:30",
      1,
-     65},
-    {"noise before a text reply's marker is skipped",
+     145},
+    {"a pause of 99 ms inside a reply does not cut it",
+     text("QQQ#QV#", "QV:"),
+     {{30, Do::Deliver, "QV:KT730-T"}, {129, Do::Deliver, "-B-2,V1.00"}},
+     ExchangeOutcome::Replied,
+     "QV:KT730-T-B-2,V1.00",
+     1,
+     229},
+    {"noise before a text reply's marker, then quiet, is skipped",
      text("QQQ#QX#", "QX"),
      {{10, Do::Deliver, "\x13\x7e"}, {160, Do::Deliver, "QX:BA1:30"}},
      ExchangeOutcome::Replied,
      "QX:BA1:30",
      1,
-     180,
+     260,
      "skipped 2 bytes before the reply"},
-    {"a marker split across pieces still starts the reply",
+    {"a marker split across pieces starts the reply with its whole burst",
      text("QQQ#QX#", "QX:"),
      {{10, Do::Deliver, "zzQ"}, {12, Do::Deliver, "X:1"}},
      ExchangeOutcome::Replied,
-     "QX:1",
+     "zzQX:1",
      1,
-     32},
+     112},
+    {"a reply whose reader holds all ends at once, with no quiet",
+     ending(),
+     {{30, Do::Deliver, "QX:1 "}, {60, Do::Deliver, "2 END"}},
+     ExchangeOutcome::Replied,
+     "QX:1 2 END",
+     1,
+     60},
+    {"a reply its reader cannot take is cut short: tried again, and the whole one taken",
+     ending(),
+     {{30, Do::Deliver, "QX:1 "}, {150, Do::Deliver, "QX:1 2 END"}},
+     ExchangeOutcome::Replied,
+     "QX:1 2 END",
+     2,
+     150,
+     "garbled reply to QQQ#QX#: cut short before END (text query, try 1 of 2); trying again"},
+    {"a reply cut short on every try is garbled, never taken",
+     ending(),
+     {{30, Do::Deliver, "QX:1 "}, {250, Do::Deliver, "QX:1 2"}},
+     ExchangeOutcome::Garbled,
+     "QX:1 2",
+     2,
+     350,
+     "",
+     "cut short before END"},
+    {"bytes that never hold the marker are a reply that could not be read, not a time-out",
+     noRetry(ending("QQ")),
+     {{30, Do::Deliver, "Q Q3:HART"}},
+     ExchangeOutcome::Garbled,
+     "Q Q3:HART",
+     1,
+     1500,
+     "",
+     "it holds no \"QQ\""},
     {"HART frame in one block ends at its check byte, with no wait",
      hart(),
      {{200, Do::Deliver, kHartReply}},
@@ -273,6 +325,7 @@ TEST_P(ModuleClientCases, EndsAsTheReplyAndTheClockSay) {
         for (const std::string& n : watcher.notes) found = found || n.find(c.noteHolds) != n.npos;
         EXPECT_TRUE(found) << "no note holds '" << c.noteHolds << "'";
     }
+    EXPECT_EQ(result->problem, c.problem);
     if (c.outcome == ExchangeOutcome::Replied) {
         ASSERT_FALSE(watcher.received.empty());
         EXPECT_EQ(watcher.received.back(), c.reply) << "the log gets the joined reply";
@@ -314,10 +367,53 @@ TEST_F(ModuleClientQueue, SendsTheNextRequestWhenTheReplyIsComplete) {
     ASSERT_EQ(port.writes.size(), 2u) << "no wait after a frame's last byte";
     EXPECT_EQ(port.lastWriteText(), "QQQ#QV#");
     port.deliver("QV:1");
-    clock.advance(19ms);
+    clock.advance(99ms);
     EXPECT_EQ(order, std::vector<std::string>{"a:replied"});
     clock.advance(1ms);
     EXPECT_EQ(order, (std::vector<std::string>{"a:replied", "b:replied"}));
+}
+
+// A set command's answer is known only by the quiet after it: the command goes out on a line that
+// has been quiet for 100 ms, and the next request only 100 ms after its answer, so that neither
+// answers nor requests run into each other.
+TEST_F(ModuleClientQueue, ASetCommandGoesOutOnAQuietLineAndItsAnswerEndsInQuiet) {
+    client.submit(ending(), record("query"));
+    client.submit(ModuleRequest::text("QQS#MD:1#", RequestKind::SetCommand), record("set"));
+    client.submit(ModuleRequest::text("QQS#MD:2#", RequestKind::SetCommand), record("next"));
+    clock.advance(30ms);
+    port.deliver("QX:END");
+    clock.advance(0ms);
+    EXPECT_EQ(order, std::vector<std::string>{"query:replied"}) << "whole by its reader";
+    ASSERT_EQ(port.writes.size(), 1u) << "the set command waits for a quiet line";
+    clock.advance(60ms);
+    port.deliver("\r\n");  // the rest of the query's reply
+    clock.advance(99ms);
+    EXPECT_EQ(port.writes.size(), 1u) << "quiet for 99 ms only";
+    clock.advance(1ms);
+    ASSERT_EQ(port.writes.size(), 2u);
+    EXPECT_EQ(port.lastWriteText(), "QQS#MD:1#");
+    clock.advance(30ms);
+    port.deliver("OK");
+    clock.advance(60ms);
+    port.deliver(" MD");
+    clock.advance(99ms);
+    EXPECT_EQ(port.writes.size(), 2u) << "the answer is not whole before 100 ms of quiet";
+    clock.advance(1ms);
+    ASSERT_EQ(port.writes.size(), 3u);
+    EXPECT_EQ(port.lastWriteText(), "QQS#MD:2#");
+    clock.advance(0ms);
+    EXPECT_EQ(order, (std::vector<std::string>{"query:replied", "set:replied"}));
+}
+
+TEST_F(ModuleClientQueue, CancelEndsASetCommandWaitingForQuietWithoutSendingIt) {
+    client.submit(ending(), record("query"));
+    client.submit(ModuleRequest::text("QQS#MD:1#", RequestKind::SetCommand), record("set"));
+    port.deliver("QX:END");
+    client.cancel();
+    clock.advance(200ms);
+    EXPECT_EQ(order, (std::vector<std::string>{"query:replied", "set:cancelled"}));
+    EXPECT_EQ(port.writes.size(), 1u);
+    EXPECT_FALSE(client.busy());
 }
 
 TEST_F(ModuleClientQueue, CancelEndsQueuedRequestsAtOnceAndWritesNothingMore) {
@@ -387,7 +483,7 @@ TEST_F(ModuleClientQueue, LendsTheLineAfterTheExchangeInFlightAndTakesItBack) {
     ASSERT_EQ(port.writes.size(), 2u);
     EXPECT_EQ(port.lastWriteText(), "QQQ#QV#");
     port.deliver("QV:1");
-    clock.advance(20ms);
+    clock.advance(100ms);
     EXPECT_EQ(order.back(), "b:replied");
 
     // With nothing in flight the line is lent at once, though never inside the call.
@@ -399,11 +495,10 @@ TEST_F(ModuleClientQueue, LendsTheLineAfterTheExchangeInFlightAndTakesItBack) {
     client.takeLineBack();
 }
 
-TEST(ReplyShape, QuietTimeIsFourCharactersButNeverBelowTwentyMilliseconds) {
-    EXPECT_EQ(textQuietTime(1200), 37ms);  // 44 bits at 1200 baud: 36.7 ms
-    EXPECT_EQ(textQuietTime(2400), 20ms);  // 18.3 ms
-    EXPECT_EQ(textQuietTime(9600), 20ms);
-    EXPECT_EQ(textQuietTime(115200), 20ms);
+TEST(ReplyShape, QuietTimeIsTheModulesHundredMilliseconds) {
+    EXPECT_EQ(textQuietTime(1200), 100ms);  // four characters take 36.7 ms
+    EXPECT_EQ(textQuietTime(9600), 100ms);
+    EXPECT_EQ(textQuietTime(115200), 100ms);
     EXPECT_EQ(charactersTime(10, 9600), 12ms);  // 110 bits: 11.5 ms
 }
 
