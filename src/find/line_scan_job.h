@@ -35,6 +35,8 @@ class LineScanJob : public Job {
     void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override;
 
     const std::vector<PortSettings>& found() const { return found_; }
+    // How many settings have had their try, answered or not.
+    std::size_t tried() const { return tried_; }
     // The upper bound of the whole sweep: the sum of every try's time-out and reopening.
     Millis bound() const;
 
@@ -47,6 +49,7 @@ class LineScanJob : public Job {
     ProgressHandler progress_;
     EndHandler ended_;
     std::vector<PortSettings> found_;
+    std::size_t tried_ = 0;
 };
 
 }  // namespace kt730::find
