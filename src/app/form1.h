@@ -73,7 +73,8 @@ class Form1 : public QWidget {
     void Button26Click();  // Clear Buffer
 
   protected:
-    // A job still running is cancelled first; the window closes once it has ended.
+    // The Trend window closes with it, a job still running is cancelled first, and the window
+    // closes once the job has ended.
     void closeEvent(QCloseEvent* event) override;
 
   signals:
