@@ -63,13 +63,8 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
 }
 
 Form1::~Form1() {
-    // Child widgets go after the window's members; the two that reach the engine and the gate in
-    // their destructors go first, while both still stand: the trend window (which pauses its job),
-    // then the runner (which gives the line back).
-    delete trendWindow_;
-    trendWindow_ = nullptr;
-    delete jobRunner_;
-    jobRunner_ = nullptr;
+    // The trend window and the runner, which reach the engine and the gate in their destructors,
+    // are members declared after both, so they go first.
     engine_.port().setDisconnectHandler({});
     engine_.port().setNoticeHandler({});
 }
@@ -179,12 +174,14 @@ void Form1::addSessionViews() {
 
 // Jobs hold the line through the runner; its bar sits above the status line while one runs.
 void Form1::addJobRunner(Clock& clock) {
-    jobRunner_ = new JobRunner(
+    jobRunner_ = std::make_unique<JobRunner>(
         clock, gate_, engine_, *ui_->PageControl1, [this] { return portOpen_; },
         [this] { return openBaudRate_; });
-    ui_->formLayout->insertWidget(ui_->formLayout->indexOf(statusLine_), jobRunner_);
+    ui_->formLayout->insertWidget(ui_->formLayout->indexOf(statusLine_), jobRunner_.get());
+    // Every job's end is said in the status bar.
+    jobRunner_->setNoteShower([this](const QString& note) { statusLine_->showNote(note); });
     // The port may have gone while the job ran; the buttons follow the port again.
-    connect(jobRunner_, &JobRunner::jobEnded, this,
+    connect(jobRunner_.get(), &JobRunner::jobEnded, this,
             [this] { systemTab_->showPortOpen(portOpen_); });
 }
 
@@ -212,9 +209,14 @@ void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries) {
                 if (query.page == ui_->PageControl1->currentWidget()) pressIfEnabled(query.button);
             }
         },
+        [this](const QString& text) { statusLine_->showNote(text); },
+        [this](const PortSettings& settings) {
+            systemTab_->selectLine(settings.baudRate, settings.parity);
+            Button1Click();
+            return portOpen_;
+        },
     });
     ui_->PageControl1->setCornerWidget(menu, Qt::TopRightCorner);
-    connect(jobRunner_, &JobRunner::jobEnded, menu, &config::ModuleMenu::jobEnded);
 }
 
 // "Find Module…" beside Open searches the chosen port for the module's line settings and opens it
@@ -224,7 +226,7 @@ void Form1::addFinding() {
     auto* findModule = new find::FindModuleButton(*jobRunner_);
     find::placeUnder(*findButton(*systemTab_, kOpenCloseButton), *findModule);
     engine_.observers().add(*findModule);
-    connect(jobRunner_, &JobRunner::jobEnded, findModule,
+    connect(jobRunner_.get(), &JobRunner::jobEnded, findModule,
             [this, findModule] { findModule->followPort(engine_.port().isOpen()); });
     const find::ModuleSearchWindow search{
         *jobRunner_,
@@ -247,7 +249,6 @@ void Form1::addFinding() {
         auto* dialog =
             find::FindModuleDialog::ask(search, choice->settings, {choice->dtr, choice->rts}, this);
         if (dialog == nullptr) return;
-        connect(jobRunner_, &JobRunner::jobEnded, dialog, &find::FindModuleDialog::jobEnded);
         dialog->open();
     });
 
@@ -260,7 +261,6 @@ void Form1::addFinding() {
                                  [this](int address) { hartTab_->identifyAt(address); }},
             *preambles, hartTab_->primaryMaster(), this);
         if (dialog == nullptr) return;
-        connect(jobRunner_, &JobRunner::jobEnded, dialog, &find::HartScanDialog::jobEnded);
         dialog->open();
     });
 }
@@ -278,7 +278,7 @@ void Form1::addTrend(Clock& clock) {
                 engine_.messages().message(missing.toStdString());
                 return;
             }
-            trendWindow_ = new trend::TrendWindow(
+            trendWindow_ = std::make_unique<trend::TrendWindow>(
                 trend::TrendContext{
                     *jobRunner_,
                     engine_.messages(),
@@ -298,9 +298,10 @@ void Form1::addTrend(Clock& clock) {
             if (auto* address = hartTab_->findChild<QComboBox*>(QStringLiteral("ComboBox30"))) {
                 trendWindow_->setHartAddress(address->currentIndex());
             }
-            connect(hartTab_, &HartTab::hartAddressChosen, trendWindow_,
+            connect(hartTab_, &HartTab::hartAddressChosen, trendWindow_.get(),
                     &trend::TrendWindow::setHartAddress);
-            connect(this, &Form1::portReopened, trendWindow_, &trend::TrendWindow::portReopened);
+            connect(this, &Form1::portReopened, trendWindow_.get(),
+                    &trend::TrendWindow::portReopened);
         }
         trendWindow_->show();
         trendWindow_->raise();
@@ -325,6 +326,9 @@ void Form1::addTrend(Clock& clock) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // The program ends with this window: the Trend window closes with it (which pauses its
+    // polling), and a job still running is cancelled first.
+    if (trendWindow_ != nullptr) trendWindow_->close();
     if (!jobRunner_->jobRunning()) {
         QWidget::closeEvent(event);
         return;
@@ -371,7 +375,7 @@ void Form1::markOpen(const PortSettings& settings, bool dtr, bool rts) {
     openPortName_ = settings.name;
     openBaudRate_ = settings.baudRate;
     portOpen_ = true;
-    opened_ = {settings, dtr, rts, port.stableName()};
+    opened_ = {settings, dtr, rts, port.stableName(), {}};
     systemTab_->showPortOpen(true);
     engine_.observers().portOpened(settings, dtr, rts);
 }
@@ -410,6 +414,7 @@ void Form1::portDisconnected(const std::string& reason) {
     engine_.abandonRequest();
     portOpen_ = false;  // the loss closed it; no Close to report
     setClosed();
+    opened_.lostName = openPortName_;
     engine_.messages().message(disconnectedMessage(openPortName_));
     // After the box: a port opened while it was up would meet the Open it asks for as a Close.
     if (!portOpen_ && !autoCloseDue && reopenWhenBack()) watchForReturn();
@@ -456,7 +461,10 @@ void Form1::returnCheck() {
     }
     if (port.open(settings)) return;
     stopWatchingForReturn();
+    const std::string lost = opened_.lostName;
     markOpen(settings, opened_.dtr, opened_.rts);
+    // The box that called the port closed is no longer true; the status bar says it is back.
+    if (!lost.empty()) engine_.messages().withdraw(disconnectedMessage(lost));
     engine_.observers().portReopened(settings);
     emit portReopened();
 }

@@ -73,7 +73,8 @@ class Form1 : public QWidget {
     void Button26Click();  // Clear Buffer
 
   protected:
-    // A job still running is cancelled first; the window closes once it has ended.
+    // The Trend window closes with it, a job still running is cancelled first, and the window
+    // closes once the job has ended.
     void closeEvent(QCloseEvent* event) override;
 
   signals:
@@ -116,9 +117,12 @@ class Form1 : public QWidget {
     std::string openPortName_;  // as it was opened, for the disconnect message
     LogPane* logPane_ = nullptr;
     StatusLine* statusLine_ = nullptr;
-    JobRunner* jobRunner_ = nullptr;
-    trend::TrendWindow* trendWindow_ = nullptr;  // made when first opened
-    std::int32_t openBaudRate_ = 0;              // of the port as it was opened, for a job's timing
+    // Owned here, after the engine and the gate that they use in their destructors, so that they
+    // go first: the trend window (which pauses its job), then the runner (which gives the line
+    // back). Both are child widgets too, for the layout and the window stack.
+    std::unique_ptr<JobRunner> jobRunner_;
+    std::unique_ptr<trend::TrendWindow> trendWindow_;  // made when first opened
+    std::int32_t openBaudRate_ = 0;  // of the port as it was opened, for a job's timing
     bool portOpen_ = false;
     // The port as it was last opened, to open it the same way when its adapter comes back.
     struct OpenedPort {
@@ -126,6 +130,7 @@ class Form1 : public QWidget {
         bool dtr = false;
         bool rts = false;
         std::optional<std::string> adapter;  // its stable name, where the system gives one
+        std::string lostName;                // as the disconnect box named it
     };
     OpenedPort opened_;
     // Where the last RS485 baud rate command moved the module's port, for the automatic close.

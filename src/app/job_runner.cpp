@@ -72,7 +72,7 @@ JobRunner::~JobRunner() {
     gate_.setHeld(false);
 }
 
-bool JobRunner::startJob(std::unique_ptr<Job> job) {
+bool JobRunner::startJob(std::shared_ptr<Job> job, JobLine line, JobWatch watch) {
     if (!job) return false;
     const QString title = QString::fromStdString(job->title());
     if (job_) {
@@ -82,7 +82,15 @@ bool JobRunner::startJob(std::unique_ptr<Job> job) {
                 .toStdString());
         return false;
     }
-    if (!ownLine_ && !portOpen_()) {
+    const bool own = line.use == JobLine::Use::Own;
+    if (own && portOpen_()) {
+        engine_.messages().message(
+            (title + QStringLiteral(": the port is open. This opens the port itself at each "
+                                    "setting it tries: press Close first."))
+                .toStdString());
+        return false;
+    }
+    if (!own && !portOpen_()) {
         engine_.messages().message(
             (title + QStringLiteral(": the port is closed. Choose the module's port on the "
                                     "System Parameter tab and press Open first."))
@@ -97,39 +105,28 @@ bool JobRunner::startJob(std::unique_ptr<Job> job) {
         return false;
     }
     job_ = std::move(job);
-    if (job_->sharesLine()) {
+    title_ = title;
+    watch_ = std::move(watch);
+    ownLine_ = own;
+    lines_ = line.lines;
+    if (line.use == JobLine::Use::Shared) {
         shareLine(title);
     } else {
         holdLine(title);
     }
     engine_.observers().eventNoted("job started: " + job_->title());
-    job_->start(
+    // The job is kept here as well: whatever its start does, it stands until it has ended.
+    const std::shared_ptr<Job> running = job_;
+    running->start(
         *client_,
         [this](const JobProgress& p) {
             text_->setText(QString::fromStdString(p.step));
             bar_->setRange(0, std::max(p.total, 0));
             bar_->setValue(p.done);
+            if (watch_.progress) watch_.progress(p);
         },
         [this](JobEnd end, const std::string& message) { ended(end, message); });
     return true;
-}
-
-bool JobRunner::startJobOnOwnLine(std::unique_ptr<Job> job, LineControl lines) {
-    if (job && !job_) {
-        if (portOpen_()) {
-            engine_.messages().message(
-                (QString::fromStdString(job->title()) +
-                 QStringLiteral(": the port is open. This opens the port itself at each setting it "
-                                "tries: press Close first."))
-                    .toStdString());
-            return false;
-        }
-        ownLine_ = true;
-        lines_ = lines;
-    }
-    const bool started = startJob(std::move(job));
-    if (!job_) ownLine_ = false;
-    return started;
 }
 
 ModuleClient* JobRunner::changeLine(const PortSettings& settings, std::string& error) {
@@ -266,9 +263,14 @@ void JobRunner::finish() {
                       : end_ == JobEnd::Failed ? "job failed: "
                                                : "job cancelled: ";
     engine_.observers().eventNoted(how + endMessage_);
+    const QString message = QString::fromStdString(endMessage_);
+    if (showNote_) showNote_(endNote(title_, end_, message));
     // An unplugged adapter has had its one message from the window.
-    if (end_ == JobEnd::Failed && !portGone) engine_.messages().message(asSentence(endMessage_));
-    emit jobEnded(end_, QString::fromStdString(endMessage_));
+    if (end_ == JobEnd::Failed && !portGone && !watch_.reportsFailure) {
+        engine_.messages().message(asSentence(endMessage_));
+    }
+    emit jobEnded(end_, message);
+    if (Job::EndHandler then = std::exchange(watch_, {}).ended) then(end_, endMessage_);
     std::vector<std::function<void()>> then;
     then.swap(whenIdle_);
     for (auto& f : then) f();
@@ -279,7 +281,7 @@ void JobRunner::giveLineBack() {
     engine_.setLineGate({});
     turnTimer_->stop();
     client_.reset();  // the port's bytes go back to the engine's block handler
-    job_.reset();
+    job_.reset();     // the caller may keep it, to read what it found
     if (std::exchange(ownLine_, false)) {
         // The port was closed when the job started, and so it is again.
         gate_.inner().close();
@@ -304,6 +306,29 @@ void JobRunner::giveLineBack() {
     hide();
     ending_ = false;
     portGone_ = false;
+}
+
+QString JobRunner::endNote(const QString& title, JobEnd end, const QString& message) {
+    // A message that starts with the title (a request sequence's) says it once.
+    QString what = message;
+    if (what.startsWith(title + QStringLiteral(": "))) what = what.mid(title.size() + 2);
+    QString note;
+    switch (end) {
+        case JobEnd::Done:
+            note = title + QStringLiteral(": ") + what;
+            break;
+        case JobEnd::Failed:
+            note = title + QStringLiteral(" failed: ") + what;
+            break;
+        case JobEnd::Cancelled:
+            note = title + (what.contains(QStringLiteral("cancel"), Qt::CaseInsensitive)
+                                ? QStringLiteral(": ")
+                                : QStringLiteral(": cancelled, "));
+            note += what;
+            break;
+    }
+    if (!note.endsWith(QLatin1Char('.'))) note += QLatin1Char('.');
+    return note;
 }
 
 void JobRunner::whenIdle(std::function<void()> then) {

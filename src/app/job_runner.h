@@ -35,9 +35,8 @@ class JobRunner : public QWidget, public JobHost {
               QWidget* parent = nullptr);
     ~JobRunner() override;
 
-    bool startJob(std::unique_ptr<Job> job) override;
+    bool startJob(std::shared_ptr<Job> job, JobLine line, JobWatch watch) override;
     bool jobRunning() const override { return job_ != nullptr; }
-    bool startJobOnOwnLine(std::unique_ptr<Job> job, LineControl lines) override;
     ModuleClient* changeLine(const PortSettings& settings, std::string& error) override;
     void cancelJob() override { cancel(); }
 
@@ -50,6 +49,12 @@ class JobRunner : public QWidget, public JobHost {
 
     QPushButton* cancelButton() const { return cancel_; }
 
+    // Where the line that says how each job ended goes (the status bar).
+    void setNoteShower(std::function<void(const QString&)> show) { showNote_ = std::move(show); }
+    // That line: "Reading the module's configuration: done, 12 of 12 steps", "Finding the
+    // module's line settings failed: …", "Trend: cancelled, …".
+    static QString endNote(const QString& title, JobEnd end, const QString& message);
+
     // How long the engine keeps a shared line after its last write, at least: the module's
     // longest response time and the block cutter's quiet time, so that an answer the engine awaits
     // no time-out for (a factory command's) still reaches the engine.
@@ -58,6 +63,9 @@ class JobRunner : public QWidget, public JobHost {
     static constexpr Millis kEngineTurnCheck{50};
 
   signals:
+    // Every job's end, for the window itself (the buttons follow the port again, the status bar
+    // says how the job ended), once the line is back; before the end call of the job's own
+    // watch. Whoever started a job learns of its end through its JobWatch, not here.
     void jobEnded(kt730::JobEnd end, const QString& message);
 
   private:
@@ -79,7 +87,10 @@ class JobRunner : public QWidget, public JobHost {
     std::function<bool()> portOpen_;
     std::function<std::int32_t()> baudRate_;
 
-    std::unique_ptr<Job> job_;
+    std::shared_ptr<Job> job_;
+    QString title_;
+    JobWatch watch_;
+    std::function<void(const QString&)> showNote_;
     std::unique_ptr<ModuleClient> client_;
     // Ends the job on the next turn of the clock, once the job's own call has unwound.
     std::unique_ptr<ClockTimer> endTimer_;

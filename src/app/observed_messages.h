@@ -23,6 +23,7 @@ class ObservedMessages : public Messages {
         if (observer_ != nullptr) observer_->messageShown(MessageKind::Error, text);
         shown_.error(text);
     }
+    void withdraw(std::string_view text) override { shown_.withdraw(text); }
 
   private:
     Messages& shown_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "link/messages.h"
 
@@ -14,9 +16,13 @@ class QtMessages : public Messages {
     void setParent(QWidget* parent) { parent_ = parent; }
     void message(std::string_view text) override;
     void error(std::string_view text) override;
+    void withdraw(std::string_view text) override;
 
   private:
+    void keep(QMessageBox* box);
+
     QPointer<QWidget> parent_;
+    std::vector<QPointer<QMessageBox>> shown_;  // the boxes still open, or gone
 };
 
 }  // namespace kt730

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -26,20 +28,6 @@ const QString kFilter = QStringLiteral("Configuration files (*.json);;All files 
 
 // A configuration file is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxFileBytes = 1 << 20;
-
-// Runs a job the window's runner owns while the menu keeps what it read.
-template <class J>
-class SharedJob final : public Job {
-  public:
-    explicit SharedJob(std::shared_ptr<J> job) : job_(std::move(job)) {}
-    std::string title() const override { return job_->title(); }
-    void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override {
-        job_->start(client, std::move(progress), std::move(ended));
-    }
-
-  private:
-    std::shared_ptr<J> job_;
-};
 
 std::string toolVersion() { return QCoreApplication::applicationVersion().toStdString(); }
 
@@ -105,11 +93,16 @@ ModuleMenu::ModuleMenu(ModuleWindow window, QWidget* parent)
     };
 }
 
-bool ModuleMenu::start(Step step, std::unique_ptr<Job> job) {
-    step_ = step;
-    if (!window_.jobs.startJob(std::move(job))) {  // the runner has said why
-        step_ = Step::Idle;
-        return false;
+bool ModuleMenu::start(Step step, std::shared_ptr<Job> job) {
+    QPointer<ModuleMenu> self(this);
+    JobWatch watch;
+    watch.ended = [self, step](JobEnd end, const std::string& message) {
+        if (self) self->jobEnded(step, end, QString::fromStdString(message));
+    };
+    // A write's failure, and that of its read back, is said here with what the module holds.
+    watch.reportsFailure = step == Step::Writing || step == Step::ReadingBack;
+    if (!window_.jobs.startJob(std::move(job), JobLine::held(), std::move(watch))) {
+        return false;  // the runner has said why
     }
     setEnabled(false);
     return true;
@@ -117,7 +110,7 @@ bool ModuleMenu::start(Step step, std::unique_ptr<Job> job) {
 
 void ModuleMenu::saveConfiguration() {
     read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
-    start(Step::Saving, std::make_unique<SharedJob<ReadConfigurationJob>>(read_));
+    start(Step::Saving, read_);
 }
 
 void ModuleMenu::restoreConfiguration() {
@@ -127,7 +120,7 @@ void ModuleMenu::restoreConfiguration() {
     WriteConfigurationJob::Options options;
     options.dryRun = true;
     write_ = std::make_shared<WriteConfigurationJob>(file_, options, toolVersion());
-    start(Step::Planning, std::make_unique<SharedJob<WriteConfigurationJob>>(write_));
+    start(Step::Planning, write_);
 }
 
 void ModuleMenu::compareWithFile() {
@@ -135,7 +128,7 @@ void ModuleMenu::compareWithFile() {
     if (!file) return;
     file_ = *file;
     read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
-    start(Step::Comparing, std::make_unique<SharedJob<ReadConfigurationJob>>(read_));
+    start(Step::Comparing, read_);
 }
 
 std::optional<Configuration> ModuleMenu::openFile(const QString& caption) {
@@ -174,31 +167,36 @@ std::optional<Configuration> ModuleMenu::openFile(const QString& caption) {
     return reading.configuration;
 }
 
-void ModuleMenu::jobEnded(JobEnd end, const QString& message) {
-    const Step step = std::exchange(step_, Step::Idle);
-    if (step == Step::Idle) return;  // not one of this menu's jobs
+void ModuleMenu::jobEnded(Step step, JobEnd end, const QString& message) {
     setEnabled(true);
-    // A failure has had its message from the runner; a cancel needs none.
-    if (end == JobEnd::Done) {
-        switch (step) {
-            case Step::Saving:
-                saved(read_->configuration());
-                break;
-            case Step::Planning:
-                planned(true);
-                break;
-            case Step::Comparing:
-                planned(false);
-                break;
-            case Step::Writing:
+    // What ended may start the next job with a job of its own; that one is kept.
+    const std::shared_ptr<ReadConfigurationJob> read = read_;
+    const std::shared_ptr<WriteConfigurationJob> write = write_;
+    // The runner's line in the status bar says how each job ended, and its box why one failed;
+    // what follows says more where there is more to say.
+    switch (step) {
+        case Step::Saving:
+            if (end == JobEnd::Done) saved(read_->configuration());
+            break;
+        case Step::Planning:
+        case Step::Comparing:
+            if (end == JobEnd::Done) planned(step == Step::Planning);
+            break;
+        case Step::Writing:
+            if (end == JobEnd::Done) {
                 written(message);
-                break;
-            case Step::Idle:
-                break;
-        }
+            } else {
+                writeStopped(end, message);
+            }
+            break;
+        case Step::ReadingBack:
+            readBack(end);
+            break;
+        case Step::Idle:
+            break;
     }
-    read_.reset();
-    write_.reset();
+    if (read_ == read) read_.reset();
+    if (write_ == write) write_.reset();
 }
 
 void ModuleMenu::saved(const Configuration& configuration) {
@@ -206,24 +204,35 @@ void ModuleMenu::saved(const Configuration& configuration) {
                                   .arg(configuration.system.slaveAddress)
                                   .arg(today().toString(QStringLiteral("yyyyMMdd")));
     const QString path = askSaveFile(window(), suggested);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) {
+        status(kSave + QStringLiteral(": the module was read; no file was chosen, so nothing was "
+                                      "saved."));
+        return;
+    }
     std::string text;
     try {
         text = toJson(configuration);
     } catch (const std::invalid_argument& e) {
-        window_.messages.error(
-            (kSave + QStringLiteral(": ") + QString::fromStdString(e.what())).toStdString());
+        const QString why = kSave + QStringLiteral(": ") + QString::fromStdString(e.what());
+        status(why);
+        window_.messages.error(why.toStdString());
         return;
     }
     // As the command line writes: whole or not at all, a device or FIFO where it stands.
     if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text)) {
-        window_.messages.error(
-            (kSave + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral("."))
-                .toStdString());
+        const QString why =
+            kSave + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral(".");
+        status(why);
+        window_.messages.error(why.toStdString());
         return;
     }
     window_.log.eventNoted(
         (kSave + QStringLiteral(": saved to ") + QDir::toNativeSeparators(path)).toStdString());
+    status(QStringLiteral("Saved the configuration to %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void ModuleMenu::status(const QString& text) {
+    if (window_.showStatus) window_.showStatus(text);
 }
 
 // The module has been read: the rows where the file differs, for a restore to confirm or a
@@ -232,14 +241,23 @@ void ModuleMenu::planned(bool restore) {
     const Configuration module = restore ? write_->before() : read_->configuration();
     const QString caption = restore ? kRestore : kCompare;
     const DiffScope scope = restore ? DiffScope{true, true, false} : DiffScope{};
-    if (differences(module, file_, scope).empty()) {
-        window_.messages.message(
-            (caption +
-             QStringLiteral(": the module holds the same settings as %1%2.")
-                 .arg(fileName_, restore ? QStringLiteral("; nothing was sent") : QString()))
-                .toStdString());
+    const std::size_t differing = differences(module, file_, scope).size();
+    if (differing == 0) {
+        const QString same =
+            caption +
+            QStringLiteral(": the module holds the same settings as %1%2.")
+                .arg(fileName_, restore ? QStringLiteral("; nothing was sent") : QString());
+        status(same);
+        window_.messages.message(same.toStdString());
         return;
     }
+    status(caption +
+           QStringLiteral(": %1 %2 from %3%4.")
+               .arg(differing)
+               .arg(differing == 1 ? QStringLiteral("setting differs")
+                                   : QStringLiteral("settings differ"))
+               .arg(fileName_)
+               .arg(restore ? QStringLiteral("; nothing is sent until you confirm") : QString()));
     auto* dialog = new DifferencesDialog(
         restore ? DifferencesDialog::Purpose::Restore : DifferencesDialog::Purpose::Compare, module,
         file_, fileName_, warnings_, window());
@@ -249,8 +267,9 @@ void ModuleMenu::planned(bool restore) {
             WriteConfigurationJob::Options options;
             options.write = dialog->writeOptions();
             options.line = window_.line();
+            moveOptions_ = options.write;
             write_ = std::make_shared<WriteConfigurationJob>(file_, options, toolVersion());
-            start(Step::Writing, std::make_unique<SharedJob<WriteConfigurationJob>>(write_));
+            start(Step::Writing, write_);
         });
     }
     dialog->open();
@@ -258,20 +277,142 @@ void ModuleMenu::planned(bool restore) {
 
 void ModuleMenu::written(const QString& message) {
     window_.log.eventNoted((kRestore + QStringLiteral(": ") + message).toStdString());
+    const std::size_t count = write_->written();
+    const QString settings =
+        count == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(count);
     if (const auto& next = write_->reopenAt()) {
+        // The PC's line moved with the module's port: reopen there, read back, compare.
+        const SerialLine& a = write_->before().system.rs485a;
+        const bool aMoved = a.baudCode != file_.system.rs485a.baudCode ||
+                            a.parityCode != file_.system.rs485a.parityCode;
+        move_ = ModuleLineMove{aMoved ? 'A' : 'B', next->baudRate, next->parity};
+        moveWritten_ = count;
         window_.closePort();
+        if (!window_.openAt(*next)) {  // the window has said why
+            window_.log.moduleLineMoved(move_);
+            return;
+        }
+        read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
+        if (!start(Step::ReadingBack, read_)) window_.log.moduleLineMoved(move_);
+        return;
+    }
+    window_.refreshCurrentTab();  // first: its request would replace the line below
+    if (count == 0) {
+        status(kRestore + QStringLiteral(": the module already holds the settings of %1; nothing "
+                                         "was sent.")
+                              .arg(fileName_));
+    } else {
+        status(QStringLiteral("Wrote %1; read back: the module holds them all.").arg(settings));
+    }
+}
+
+void ModuleMenu::readBack(JobEnd end) {
+    const QString wrote = moveWritten_ == 1 ? QStringLiteral("Wrote 1 setting")
+                                            : QStringLiteral("Wrote %1 settings").arg(moveWritten_);
+    const QString at = QStringLiteral("%1 %2").arg(move_.baudRate).arg(parityName(move_.parity));
+    if (end == JobEnd::Cancelled) {
+        status(wrote + QStringLiteral("; reopened at %1; reading back was cancelled. See Module > "
+                                      "Compare with File….")
+                           .arg(at));
+        return;
+    }
+    if (end == JobEnd::Failed) {
+        // Nothing answers at the new settings: the PC is on the module's other port, or the
+        // module did not take them. The port closes, with the way back to the moved one.
+        window_.closePort();
+        window_.log.moduleLineMoved(move_);
         window_.messages.message(
-            (kRestore + QStringLiteral(": %1. The module's port now runs at %2 baud, parity %3, "
-                                       "so the port is closed. Choose %2 and %3 in the System "
-                                       "Parameter tab's Baud Rate and Parity lists and press "
-                                       "Open.")
-                            .arg(message)
-                            .arg(next->baudRate)
-                            .arg(parityName(next->parity)))
+            (kRestore + QStringLiteral(": %1. RS485 %2 of the module now runs at %3, but nothing "
+                                       "answered there, so the port is closed again. If the PC is "
+                                       "on the module's other RS485 port, open it at that port's "
+                                       "settings; then use Module > Compare with File… to check "
+                                       "what the module holds.")
+                            .arg(QStringLiteral("w") + wrote.mid(1))
+                            .arg(QLatin1Char(move_.port))
+                            .arg(at))
                 .toStdString());
         return;
     }
+    const std::vector<PlannedCommand> left = planWrite(read_->configuration(), file_, moveOptions_);
     window_.refreshCurrentTab();
+    if (left.empty()) {
+        status(wrote +
+               QStringLiteral("; reopened at %1; read back: the module holds them all.").arg(at));
+        return;
+    }
+    QStringList names;
+    for (const PlannedCommand& c : left) names << QString::fromStdString(c.what);
+    status(
+        wrote +
+        QStringLiteral("; reopened at %1; read back: the module does not hold them all.").arg(at));
+    window_.messages.message(
+        (kRestore + QStringLiteral(": reopened at %1 and read back, but the module does not hold "
+                                   "%2. Use Module > Compare with File… to see where it differs.")
+                        .arg(at, names.join(QStringLiteral(", "))))
+            .toStdString());
+}
+
+void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
+    window_.log.eventNoted((kRestore + QStringLiteral(": ") + message).toStdString());
+    const std::vector<PlannedCommand>& plan = write_->plan();
+    const std::size_t count = std::min(write_->written(), plan.size());
+    const QString what =
+        end == JobEnd::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
+    // Stopped at a set command (not while reading before it, nor reading back after them all):
+    // that one may have reached the module, unless the module refused it.
+    const bool atSet = count < plan.size() && !plan.empty() &&
+                       !message.contains(QStringLiteral("nothing was written")) &&
+                       !message.contains(QStringLiteral("before anything was written"));
+    if (count == 0 && !atSet) {
+        // The module was only read: nothing changed. A cancel has its line from the runner.
+        if (end == JobEnd::Failed) {
+            status(kRestore + QStringLiteral(" failed: ") + message +
+                   (message.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
+            window_.messages.message((kRestore + QStringLiteral(": ") + message).toStdString());
+        }
+        return;
+    }
+    const bool refused = message.contains(QStringLiteral("the module refused it"));
+    const std::size_t unconfirmed = atSet && !refused ? 1 : 0;
+    const auto names = [&](std::size_t from, std::size_t to) {
+        QStringList out;
+        for (std::size_t k = from; k < to; ++k) out << QString::fromStdString(plan[k].what);
+        return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
+    };
+    QString box = kRestore + QStringLiteral(" %1: %2\n\n").arg(what, message);
+    if (count < plan.size()) {
+        box += QStringLiteral(
+                   "The module may now hold only part of the file's settings.\n"
+                   "Written (%1 of %2): %3\n")
+                   .arg(count)
+                   .arg(plan.size())
+                   .arg(names(0, count));
+        if (unconfirmed > 0) {
+            box += QStringLiteral(
+                       "Not confirmed: %1 (on its way when the write stopped; the "
+                       "module may have taken it)\n")
+                       .arg(names(count, count + 1));
+        }
+        box += QStringLiteral("Not written: %1\n").arg(names(count + unconfirmed, plan.size()));
+    } else {
+        box += QStringLiteral(
+                   "Every setting was written (%1: %2), but the module was not read "
+                   "back in full, or does not hold them all.\n")
+                   .arg(plan.size())
+                   .arg(names(0, plan.size()));
+    }
+    box += QStringLiteral(
+               "\nTo see what the module holds now against %1, use Module > Compare "
+               "with File….")
+               .arg(fileName_);
+    window_.refreshCurrentTab();  // first: its request would replace the line below
+    status(kRestore + QStringLiteral(" %1: %2 of %3 settings written%4; the module may be changed "
+                                     "in part. See Module > Compare with File….")
+                          .arg(what)
+                          .arg(count)
+                          .arg(plan.size())
+                          .arg(unconfirmed > 0 ? QStringLiteral(", 1 not confirmed") : QString()));
+    window_.messages.message(box.toStdString());
 }
 
 }  // namespace kt730::config

@@ -22,16 +22,20 @@ namespace kt730::config {
 struct ModuleWindow {
     JobHost& jobs;
     Messages& messages;
-    LinkObserver& log;                        // notes what was saved and written
-    std::function<PortSettings()> line;       // the settings the port is open at
-    std::function<void()> closePort;          // after a write that moved the PC's line
-    std::function<void()> refreshCurrentTab;  // presses the current tab's main query
+    LinkObserver& log;                               // notes what was saved and written
+    std::function<PortSettings()> line;              // the settings the port is open at
+    std::function<void()> closePort;                 // after a write that moved the PC's line
+    std::function<void()> refreshCurrentTab;         // presses the current tab's main query
+    std::function<void(const QString&)> showStatus;  // a line in the status bar
+    // Selects `settings` in "Baud Rate" and "Parity" and opens the port as Open does; gives
+    // whether it is open now.
+    std::function<bool(const PortSettings& settings)> openAt;
 };
 
 // The window's Module menu: Save Configuration… reads the module and writes the file; Restore
 // Configuration… reads a file and the module, shows where they differ and writes what the
 // engineer confirms; Compare with File… shows the differences only. Each reading and writing is a
-// job on the window's job host; the window passes every job's end to jobEnded.
+// job on the window's job host, whose end comes back here once the line is back.
 class ModuleMenu : public QToolButton {
     Q_OBJECT
   public:
@@ -46,24 +50,32 @@ class ModuleMenu : public QToolButton {
     void restoreConfiguration();
     void compareWithFile();
 
-  public slots:
-    void jobEnded(kt730::JobEnd end, const QString& message);
-
   private:
-    enum class Step { Idle, Saving, Planning, Comparing, Writing };
+    enum class Step { Idle, Saving, Planning, Comparing, Writing, ReadingBack };
 
-    bool start(Step step, std::unique_ptr<Job> job);
+    bool start(Step step, std::shared_ptr<Job> job);
+    void jobEnded(Step step, JobEnd end, const QString& message);
     // The file the engineer picks, read whole; nothing (after one message) when it cannot be used.
     std::optional<Configuration> openFile(const QString& caption);
     void saved(const Configuration& configuration);
     void planned(bool restore);
     void written(const QString& message);
+    // A write that was cancelled or failed: what the module now holds of it.
+    void writeStopped(JobEnd end, const QString& message);
+    void status(const QString& text);
+    // After a write that moved the PC's line: the port reopened at the module's new settings,
+    // the module read there and compared with the file.
+    void readBack(JobEnd end);
 
     ModuleWindow window_;
-    Step step_ = Step::Idle;
     std::shared_ptr<ReadConfigurationJob> read_;
     std::shared_ptr<WriteConfigurationJob> write_;
     Configuration file_;
+    // What the last write sent; for a write that moved the PC's line, what it wrote and where the
+    // line went, while the module is read back at the new settings.
+    WriteOptions moveOptions_;
+    std::size_t moveWritten_ = 0;
+    ModuleLineMove move_;
     QString fileName_;
     QStringList warnings_;
 };

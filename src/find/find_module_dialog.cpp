@@ -204,7 +204,7 @@ void FindModuleDialog::start() {
     job_ = std::make_shared<LineScanJob>(
         tries_, false,
         [&jobs](const PortSettings& at, std::string& error) { return jobs.changeLine(at, error); });
-    if (!run(job_, lines_)) {  // the runner has said why
+    if (!run(job_, JobLine::own(lines_))) {  // the runner has said why
         job_.reset();
         QDialog::reject();
         return;
@@ -212,13 +212,29 @@ void FindModuleDialog::start() {
     start_->setEnabled(false);
     step_->show();
     progress_->show();
+    fitTexts();
+    // What a search before said (of this port or another) is no longer true.
+    window_.showStatus(QStringLiteral("Find Module: searching %1 for the module…").arg(port()));
 }
 
-void FindModuleDialog::ended(JobEnd end) {
+QString FindModuleDialog::port() const { return QString::fromStdString(tries_.front().name); }
+
+void FindModuleDialog::ended(JobEnd end, const QString& /*message*/) {
     const std::shared_ptr<LineScanJob> job = std::exchange(job_, nullptr);
     if (end != JobEnd::Done || job->found().empty()) {
         // Nothing answered (the runner's box says what was tried and what to check), or the
-        // engineer cancelled: the lists and the closed port are as they were.
+        // engineer cancelled: the lists and the closed port are as they were, and the status bar
+        // says so.
+        window_.showStatus(
+            end == JobEnd::Cancelled
+                ? QStringLiteral("Find Module cancelled after %1 of %2 settings on %3; the port "
+                                 "stays closed.")
+                      .arg(job->tried())
+                      .arg(tries_.size())
+                      .arg(port())
+                : QStringLiteral("Find Module: the module did not answer on %1; the port stays "
+                                 "closed.")
+                      .arg(port()));
         QDialog::reject();
         return;
     }

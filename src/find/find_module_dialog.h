@@ -59,8 +59,7 @@ struct ModuleSearchWindow {
 // take, and on Start runs the line scan as a job that opens the port at each setting, the
 // likeliest first. The first setting that answers is selected in the lists and the port opened
 // there as Open does; when nothing answers or the engineer cancels, the window stays as it was
-// (the runner's box says what was tried and what to check). The window passes every job's end to
-// jobEnded.
+// (the runner's box says what was tried and what to check).
 class FindModuleDialog : public JobDialog {
     Q_OBJECT
   public:
@@ -79,7 +78,8 @@ class FindModuleDialog : public JobDialog {
   private:
     FindModuleDialog(ModuleSearchWindow window, const PortSettings& from, LineControl lines,
                      QWidget* parent);
-    void ended(JobEnd end) override;
+    void ended(JobEnd end, const QString& message) override;
+    QString port() const;  // the port searched
 
     ModuleSearchWindow window_;
     LineControl lines_;

@@ -53,7 +53,7 @@ HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool 
     auto* dialog = new HartScanDialog(std::move(window), parent);
     dialog->job_ =
         std::make_shared<HartScanJob>(kFirstAddress, kLastAddress, preambles, primaryMaster);
-    if (!dialog->run(dialog->job_)) {  // the runner has said why
+    if (!dialog->run(dialog->job_, JobLine::held())) {  // the runner has said why
         delete dialog;
         return nullptr;
     }
@@ -156,7 +156,7 @@ void HartScanDialog::useChosen() {
     window_.use(address);
 }
 
-void HartScanDialog::ended(JobEnd end) {
+void HartScanDialog::ended(JobEnd end, const QString& /*message*/) {
     if (end == JobEnd::Failed) {
         // The runner's box has said why: outside transparent mode, no answer, the port gone.
         QDialog::reject();

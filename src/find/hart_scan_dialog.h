@@ -30,8 +30,7 @@ struct HartScanWindow {
 // device ID and tag; a garbled answer or one from another address as such). "Use" takes the chosen
 // instrument's address to the tab once the job has given the line back. A module outside
 // transparent mode ends the job with the runner's box, which says so, and the dialog closes.
-// Cancel during the scan ends it after the address in flight; Close afterwards closes. The window
-// passes every job's end to jobEnded.
+// Cancel during the scan ends it after the address in flight; Close afterwards closes.
 class HartScanDialog : public JobDialog {
     Q_OBJECT
   public:
@@ -50,7 +49,7 @@ class HartScanDialog : public JobDialog {
   private:
     HartScanDialog(HartScanWindow window, QWidget* parent);
     void showStep(const JobProgress& step) override;
-    void ended(JobEnd end) override;
+    void ended(JobEnd end, const QString& message) override;
     void showEntries();
     void choiceChanged();
 

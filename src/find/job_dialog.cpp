@@ -2,19 +2,20 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <algorithm>
 #include <utility>
-
-#include "find/watched_job.h"
 
 namespace kt730::find {
 
 JobDialog::JobDialog(JobHost& jobs, const QString& piece, QWidget* parent)
     : QDialog(parent), jobs_(jobs), piece_(piece) {
     step_ = new QLabel(this);
+    step_->setWordWrap(true);
     progress_ = new QProgressBar(this);
     result_ = new QLabel(this);
     result_->setWordWrap(true);
@@ -29,14 +30,18 @@ QPushButton* JobDialog::addCancel(QDialogButtonBox& buttons, const QString& tip)
     return cancel_;
 }
 
-bool JobDialog::run(std::shared_ptr<Job> job, std::optional<LineControl> ownLine) {
+bool JobDialog::run(std::shared_ptr<Job> job, JobLine line) {
     QPointer<JobDialog> self(this);
-    auto watched = std::make_unique<WatchedJob>(std::move(job), [self](const JobProgress& step) {
-        if (self) self->showStep(step);
-    });
     running_ = true;
-    const bool started = ownLine ? jobs_.startJobOnOwnLine(std::move(watched), *ownLine)
-                                 : jobs_.startJob(std::move(watched));
+    const bool started = jobs_.startJob(std::move(job), line,
+                                        {[self](const JobProgress& step) {
+                                             if (self) self->showStep(step);
+                                         },
+                                         [self](JobEnd end, const std::string& message) {
+                                             if (!self) return;
+                                             self->running_ = false;
+                                             self->ended(end, QString::fromStdString(message));
+                                         }});
     if (!started) running_ = false;
     return started;
 }
@@ -45,6 +50,7 @@ void JobDialog::showStep(const JobProgress& step) {
     step_->setText(QString::fromStdString(step.step));
     progress_->setRange(0, std::max(step.total, 0));
     progress_->setValue(step.done);
+    fitTexts();
 }
 
 void JobDialog::reject() {
@@ -55,13 +61,8 @@ void JobDialog::reject() {
     cancel_->setEnabled(false);
     step_->setText(step_->text() +
                    QStringLiteral(" — cancelling after the %1 in flight").arg(piece_));
+    fitTexts();
     jobs_.cancelJob();
-}
-
-void JobDialog::jobEnded(JobEnd end, const QString& /*message*/) {
-    if (!running_) return;  // not this dialog's job
-    running_ = false;
-    ended(end);
 }
 
 void JobDialog::showResult(const QString& text) {
@@ -72,6 +73,22 @@ void JobDialog::showResult(const QString& text) {
     cancel_->setText(QStringLiteral("Close"));
     cancel_->setToolTip(QStringLiteral("Close this box"));
     cancel_->setEnabled(true);
+    fitTexts();
+}
+
+void JobDialog::fitTexts() {
+    QLayout* box = layout();
+    if (box == nullptr || !box->hasHeightForWidth()) return;
+    box->activate();
+    const int least = box->totalHeightForWidth(width());
+    if (least <= 0) return;
+    if (minimumHeight() != least) setMinimumHeight(least);
+    if (height() < least) resize(width(), least);
+}
+
+void JobDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width()) fitTexts();
 }
 
 }  // namespace kt730::find

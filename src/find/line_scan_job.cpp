@@ -71,6 +71,7 @@ void LineScanJob::start(ModuleClient& /*client*/, ProgressHandler progress, EndH
     progress_ = std::move(progress);
     ended_ = std::move(ended);
     found_.clear();
+    tried_ = 0;
     tryAt(0);
 }
 
@@ -107,6 +108,7 @@ void LineScanJob::tryAt(std::size_t index) {
     request.timeout = tryTimeout(settings.baudRate);
     request.retries = 0;
     client->submit(request, [this, index](const ExchangeResult& result) {
+        tried_ = index + 1;
         if (result.outcome == ExchangeOutcome::Cancelled) {
             ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(index + 1) + " of " +
                                           std::to_string(tries_.size()) + " line settings");

@@ -39,6 +39,8 @@ class LineScanJob : public Job {
     // How the advice after no answer names the adapter's lines: the window's boxes by default,
     // the command line's "give --rts and --dtr".
     void setLineControlAdvice(std::string advice) { lineControlAdvice_ = std::move(advice); }
+    // How many settings have had their try, answered or not.
+    std::size_t tried() const { return tried_; }
     // The upper bound of the whole sweep: the sum of every try's time-out and reopening.
     Millis bound() const;
 
@@ -52,6 +54,7 @@ class LineScanJob : public Job {
     EndHandler ended_;
     std::vector<PortSettings> found_;
     std::string lineControlAdvice_ = "tick COM_RTS and COM_DTR";
+    std::size_t tried_ = 0;
 };
 
 }  // namespace kt730::find

@@ -38,13 +38,9 @@ class Job {
     // exchange has ended. A Cancelled result from the client (the runner cancelled it) ends the
     // job as Cancelled, and it submits nothing more.
     virtual void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) = 0;
-    // A job that shares the line (a trend polling at its own interval) leaves the tabs usable: a
-    // request a tab sends goes out after the job's exchange in flight, its reply is the tab's, and
-    // the job's next request waits until the tab's exchange has ended.
-    virtual bool sharesLine() const { return false; }
     // The engineer cancelled (or the window is closing). The runner also cancels the client, which
     // ends a job that has a request queued or on the line; a job that waits between requests of
-    // its own (a trend between rounds) ends here.
+    // its own (a trend between rounds) must end here, at once, so that Cancel and Close win.
     virtual void cancel() {}
 };
 

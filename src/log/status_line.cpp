@@ -41,12 +41,14 @@ void StatusLine::forgetCommandCaption() { commandCaption_.clear(); }
 
 void StatusLine::showNote(const QString& text) {
     ui_->waitStatus->setText(text);
+    note_ = text;
     setBusy(false);
 }
 
 void StatusLine::setBusy(bool busy) { ui_->busyIndicator->setVisible(busy); }
 
 void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
+    note_.clear();
     const QString request = QStringLiteral("request %1").arg(static_cast<std::int32_t>(code));
     awaited_ = commandCaption_.isEmpty()
                    ? request
@@ -73,7 +75,8 @@ void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
     // Whatever comes in is taken as the reply, as the receive step takes it.
     ui_->lastReplyStatus->setText(QStringLiteral("Last reply: ") +
                                   fromUtf8(sessionlog::timeOfDayText(now_())));
-    ui_->waitStatus->clear();
+    // A note of the window (how a job ended) stays until the next request; a wait ends here.
+    if (note_.isEmpty() || ui_->waitStatus->text() != note_) ui_->waitStatus->clear();
     notSent_ = false;
     setBusy(false);
 }

@@ -39,7 +39,7 @@ class StatusLine : public QWidget, public LinkObserver {
     void setCommandCaption(const QString& caption);
     void forgetCommandCaption();
     // A line about what the window just did ("Found the module at 19200 Even on /dev/ttyUSB0."),
-    // where a waiting request shows; the next request replaces it.
+    // where a waiting request shows; the next request replaces it (a block that comes does not).
     void showNote(const QString& text);
 
     void requestPending(RequestCode code, TimeoutKind kind) override;
@@ -74,6 +74,7 @@ class StatusLine : public QWidget, public LinkObserver {
     bool notSent_ = false;       // the pending request was never written
     std::map<RequestCode, QString> requestNames_;  // by the caption of the button that sent it
     std::optional<ModuleLineMove> reopenAt_;       // what the reopen action opens at
+    QString note_;                                 // showNote()'s line, until a request
 };
 
 }  // namespace kt730

@@ -94,7 +94,6 @@ class TrendJob : public Job {
 
     std::string title() const override { return "Trend"; }
     void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override;
-    bool sharesLine() const override { return true; }
 
     // Each round as it completes.
     void setRoundHandler(RoundHandler handler) { roundHandler_ = std::move(handler); }

@@ -22,11 +22,16 @@
 #include <limits>
 #include <utility>
 
+#include "link/command_language.h"
+#include "system/system_commands.h"
 #include "trend/trend_plot.h"
 
 namespace kt730::trend {
 
 namespace {
+
+// What the module's answer to the connection check holds.
+constexpr std::string_view kAliveMarker = "QV:";
 
 const QString kRecordCaption = QStringLiteral("Record to CSV…");
 const QString kStopRecordingCaption = QStringLiteral("Stop Recording");
@@ -68,35 +73,6 @@ QString intervalText(double seconds) {
 }
 
 }  // namespace
-
-// Runs the poller's job for the job host, and tells the window once the host has let it go (the
-// line is back with the tabs then, so the window may start another).
-class TrendWindow::ObservedJob final : public Job {
-  public:
-    ObservedJob(std::shared_ptr<Job> job, TrendWindow* window)
-        : job_(std::move(job)), window_(window) {}
-    ~ObservedJob() override {
-        if (started_ && window_) window_->jobGone(end_, message_);
-    }
-    std::string title() const override { return job_->title(); }
-    bool sharesLine() const override { return job_->sharesLine(); }
-    void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override {
-        started_ = true;
-        job_->start(client, std::move(progress),
-                    [this, ended = std::move(ended)](JobEnd end, const std::string& message) {
-                        end_ = end;
-                        message_ = message;
-                        ended(end, message);
-                    });
-    }
-
-  private:
-    std::shared_ptr<Job> job_;
-    QPointer<TrendWindow> window_;
-    bool started_ = false;
-    JobEnd end_ = JobEnd::Cancelled;
-    std::string message_;
-};
 
 PollerMaker modulePoller(Clock& clock) {
     return [&clock](const TrendSettings& settings, RoundFeed feed) {
@@ -289,7 +265,7 @@ void TrendWindow::rebuildSeries(const std::vector<SeriesInfo>& series) {
 }
 
 void TrendWindow::start() {
-    if (job_) return;
+    if (job_ || checking_) return;
     if (!hart_->isChecked() && !modbus_->isChecked()) {
         say(QStringLiteral("Not started: choose HART, Modbus or both."), true);
         return;
@@ -328,7 +304,11 @@ void TrendWindow::start() {
     Poller poller = context_.makePoller(settings, std::move(feed));
     job_ = poller.job;
     pauseJob_ = std::move(poller.pause);
-    if (!context_.jobs.startJob(std::make_unique<ObservedJob>(poller.job, this))) {
+    // The job's end comes once the line is back with the tabs, so that Start may run it again.
+    if (!context_.jobs.startJob(poller.job, JobLine::shared(),
+                                {{}, [self](JobEnd end, const std::string& message) {
+                                     if (self) self->jobGone(end, message);
+                                 }})) {
         job_.reset();  // the host has said why
         pauseJob_ = {};
         showState();
@@ -340,6 +320,11 @@ void TrendWindow::start() {
 }
 
 void TrendWindow::pause() {
+    if (checking_) {  // the check before going on: the trend stays paused
+        resumeOnReopen_ = false;
+        context_.jobs.cancelJob();
+        return;
+    }
     if (!job_ || pausing_) return;
     pausing_ = true;
     resumeOnReopen_ = false;
@@ -367,8 +352,53 @@ void TrendWindow::jobGone(JobEnd end, const std::string& message) {
     showState();
 }
 
+// The adapter's name may now lead to another device: before the trend goes on, the module must
+// answer the connection check there, and when nothing answers nothing else is sent.
 void TrendWindow::portReopened() {
-    if (resumeOnReopen_ && !job_) start();
+    if (!resumeOnReopen_ || job_ || checking_) return;
+    ModuleRequest check = ModuleRequest::text(queryText(kConnectionQueryKeyword),
+                                              RequestKind::TextQuery, kAliveMarker);
+    check.label = "connection check";
+    checking_ = std::make_shared<RequestSequenceJob>(
+        "Checking the module before the trend goes on",
+        std::vector<RequestSequenceJob::Step>{{check, "The connection check", {}}});
+    QPointer<TrendWindow> self(this);
+    if (!context_.jobs.startJob(checking_, JobLine::held(),
+                                {{},
+                                 [self](JobEnd end, const std::string& message) {
+                                     if (self) self->resumeChecked(end, message);
+                                 },
+                                 true})) {
+        checking_.reset();  // the host has said why; the trend stays paused
+        return;
+    }
+    say(QStringLiteral("The port is open again: checking that the module answers…"));
+    showState();
+}
+
+void TrendWindow::resumeChecked(JobEnd end, const std::string& message) {
+    checking_.reset();
+    if (end == JobEnd::Done) {
+        if (resumeOnReopen_) start();
+        return;
+    }
+    resumeOnReopen_ = false;
+    if (end == JobEnd::Cancelled) {
+        say(QStringLiteral("Paused."));
+        showState();
+        return;
+    }
+    const QString text = QStringLiteral(
+        "Paused: the port is open again, but the module did not answer the connection check "
+        "(QQQ#QV#), so nothing else was sent to it. Check that this is the module's port, then "
+        "press Start.");
+    say(text, true);
+    showState();
+    context_.log.eventNoted(
+        "trend: stays paused, no answer to the connection check on the "
+        "reopened port (" +
+        message + ")");
+    context_.messages.message((QStringLiteral("Trend: ") + text).toStdString());
 }
 
 void TrendWindow::setHartAddress(int address) {

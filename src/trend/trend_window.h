@@ -40,7 +40,8 @@ struct RoundFeed {
     std::function<void(const std::string&)> note;                // a line for the session log
 };
 struct Poller {
-    std::shared_ptr<Job> job;     // runs on the window's job host, sharing the line
+    std::shared_ptr<Job> job;     // runs on the window's job host, sharing the line; its
+                                  // cancel() ends it between rounds too
     std::function<void()> pause;  // ends it after the exchange in flight
 };
 using PollerMaker = std::function<Poller(const TrendSettings&, RoundFeed)>;
@@ -102,12 +103,11 @@ class TrendWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    class ObservedJob;
-
     Sources chosenSources() const;
     void rebuildSeries(const std::vector<SeriesInfo>& series);
     void seriesNamed(const std::vector<SeriesInfo>& series);
     void jobGone(JobEnd end, const std::string& message);
+    void resumeChecked(JobEnd end, const std::string& message);
     void stopRecording(const QString& why);
     bool exportCsv(const QString& path, QString& error) const;
     void showState();
@@ -119,8 +119,9 @@ class TrendWindow : public QWidget {
     std::shared_ptr<Job> job_;  // while polling
     std::function<void()> pauseJob_;
     bool pausing_ = false;
-    bool resumeOnReopen_ = false;  // the port's loss paused it
-    std::vector<double> values_;   // one round's, reused
+    bool resumeOnReopen_ = false;    // the port's loss paused it
+    std::shared_ptr<Job> checking_;  // the connection check before it goes on
+    std::vector<double> values_;     // one round's, reused
     std::vector<std::uint8_t> marks_;
 
     std::FILE* recordFile_ = nullptr;

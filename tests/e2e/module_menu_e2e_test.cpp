@@ -2,6 +2,8 @@
 // compared with it, restored from it (identity, line and calibration left alone) and compared
 // again, through the window as the engineer does it.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -111,6 +113,42 @@ class ModuleMenuE2eTest : public QObject {
                          setting.startsWith("calibration."),
                      qPrintable(setting));
         }
+    }
+
+    // A restore that moves RS485 A, which the PC is on: the window opens the port again at the
+    // new baud rate and parity, reads the module back there and says that it holds the file.
+    void restoreThatMovesThePcsLineReadsBackAtTheNewSettings() {
+        SimProcess sim;
+        QVERIFY(!sim.device().isEmpty());
+        SimWindow w(sim);
+        QCOMPARE(w.buttonText(), QString("Close"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("moved.json");
+        kt730::config::Configuration moved = factory();
+        moved.system.rs485a.baudCode = 4;    // 19200
+        moved.system.rs485a.parityCode = 2;  // even
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(kt730::config::toJson(moved)));
+        }
+        auto* menu = w.get<ModuleMenu>("moduleMenu");
+        menu->askOpenFile = [&](QWidget*, const QString&) { return path; };
+        menu->findChild<QAction*>(QStringLiteral("restoreConfiguration"))->trigger();
+        DifferencesDialog* restoring = dialogAfterJob(w);
+        QVERIFY(restoring != nullptr);
+        restoring->findChild<QCheckBox*>("includeIdentity")->setChecked(true);
+        QCOMPARE(settingsShown(*restoring),
+                 (QStringList{"system.rs485_a.baud", "system.rs485_a.parity"}));
+        restoring->findChild<QPushButton*>("writeConfiguration")->click();
+        const QString verdict = QStringLiteral(
+            "Wrote 1 setting; reopened at 19200 Even; read back: the module holds them all.");
+        QTRY_COMPARE_WITH_TIMEOUT(w.get<QLabel>("waitStatus")->text(), verdict, kJobWaitMs);
+        QVERIFY2(w.messages.shown.empty(),
+                 w.messages.shown.empty() ? "" : w.messages.shown.front().c_str());
+        QCOMPARE(w.buttonText(), QString("Close"));
+        QCOMPARE(w.get<QComboBox>("ComboBox11")->currentText(), QString("19200"));
+        QCOMPARE(w.get<QComboBox>("ComboBox10")->currentText(), QString("Even"));
     }
 };
 

@@ -82,6 +82,8 @@ class UnplugTest : public QObject {
         QCOMPARE(s.buttonText(), QString("Close"));
         QCOMPARE(s.get<QLabel>("waitStatus")->text(),
                  "Port " + link + " is back; reopened at 19200 Even");
+        // The disconnect box, no longer true, has closed itself.
+        QCOMPARE(s.messages.withdrawn, s.messages.shown);
         QVERIFY(connectionCheckWorks(s, adapter.pty()));
         QCOMPARE(s.messages.shown.size(), std::size_t{1});
     }

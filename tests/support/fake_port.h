@@ -106,7 +106,9 @@ class RecordingMessages : public Messages {
   public:
     void message(std::string_view text) override { shown.emplace_back(text); }
     void error(std::string_view text) override { shown.emplace_back(text); }
+    void withdraw(std::string_view text) override { withdrawn.emplace_back(text); }
     std::vector<std::string> shown;
+    std::vector<std::string> withdrawn;  // boxes closed by the window, no longer true
 };
 
 }  // namespace kt730::testing

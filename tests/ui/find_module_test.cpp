@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QtTest>
 #include <limits>
@@ -216,7 +217,13 @@ class FindModuleTest : public QObject {
                                  "power", "swap the A and B wires", "COM_RTS and COM_DTR"}) {
             QVERIFY2(message.contains(QLatin1String(says)), qPrintable(message));
         }
-        QVERIFY(s.look() == before);
+        // The status bar says how it ended; everything else is as it was.
+        Search::Look after = s.look();
+        QCOMPARE(after.waitStatus,
+                 QString("Find Module: the module did not answer on /dev/ttyUSB7; the port "
+                         "stays closed."));
+        after.waitStatus = before.waitStatus;
+        QVERIFY(after == before);
         QVERIFY(!s.port.opened);
         QVERIFY(s.dialog() == nullptr);
         QVERIFY(!s.log().contains("-- port opened:"));
@@ -245,10 +252,80 @@ class FindModuleTest : public QObject {
         QVERIFY(!s.window.jobRunner().jobRunning());
         QCOMPARE(s.port.asked.size(), std::size_t{3});
         QVERIFY(s.messages.shown.empty());
-        QVERIFY(s.look() == before);
+        Search::Look after = s.look();
+        QCOMPARE(after.waitStatus, QString("Find Module cancelled after 3 of 24 settings on "
+                                           "/dev/ttyUSB7; the port stays closed."));
+        after.waitStatus = before.waitStatus;
+        QVERIFY(after == before);
         QVERIFY(!s.port.opened);
         QVERIFY(s.dialog() == nullptr);
         QVERIFY(s.findButton()->isEnabled());
+    }
+
+    // A search that follows one that found the module on another port: while it runs and after
+    // it failed or was cancelled, the status bar no longer says the module was found.
+    void aNewSearchLeavesNoOldResult() {
+        for (const bool cancelled : {false, true}) {
+            Search s;
+            s.port.module = at(19200, Parity::Even);
+            s.setLine(4, 2);
+            s.start();
+            s.run();
+            QVERIFY(s.get<QLabel>("waitStatus")->text().startsWith("Found the module"));
+            s.dialog()->findChild<QPushButton*>("findCancel")->click();  // Close
+            s.get<QPushButton>("Button1")->click();                      // Close the port
+            s.port.module.reset();
+            s.combo("SPREALCOM")->setEditText("/dev/ttyUSB8");
+
+            s.start();
+            QCOMPARE(s.get<QLabel>("waitStatus")->text(),
+                     QString("Find Module: searching /dev/ttyUSB8 for the module…"));
+            if (cancelled) {
+                s.run(2);
+                s.dialog()->findChild<QPushButton*>("findCancel")->click();
+            }
+            s.run();
+            const QString status = s.get<QLabel>("waitStatus")->text();
+            QVERIFY2(!status.contains("Found") && status.contains("/dev/ttyUSB8") &&
+                         status.contains("the port stays closed"),
+                     qPrintable(status));
+            QVERIFY(!s.port.opened);
+        }
+    }
+
+    // Every text of the box shows whole at any size the box allows: at its least width, and
+    // narrowed and lowered as far as it goes, before, during and after a search.
+    void noTextOfTheBoxIsClipped() {
+        Search s;
+        s.port.module = at(1200, Parity::Odd);
+        s.findButton()->click();
+        FindModuleDialog* dialog = s.dialog();
+        QVERIFY(dialog != nullptr);
+        const auto allShown = [&](const char* when) {
+            for (const int width : {0, 500, 900}) {
+                dialog->resize(width, 0);  // the box keeps its least size
+                QCoreApplication::sendPostedEvents();
+                dialog->layout()->activate();
+                for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (label->isHidden() || label->text().isEmpty()) continue;
+                    const int needs = label->heightForWidth(label->width());
+                    QVERIFY2(
+                        label->height() >= needs,
+                        qPrintable(QStringLiteral("%1 at width %2: %3 of %4 px high for \"%5\"")
+                                       .arg(QLatin1String(when))
+                                       .arg(dialog->width())
+                                       .arg(label->height())
+                                       .arg(needs)
+                                       .arg(label->text())));
+                }
+            }
+        };
+        allShown("before");
+        dialog->findChild<QPushButton*>("findStart")->click();
+        s.run(22);
+        allShown("during");
+        s.run();
+        allShown("after");
     }
 
     // The dialog names the port and the sweep's bound, and closes unstarted on Cancel.

@@ -11,9 +11,11 @@
 #include "app/form1.h"
 #include "link/job.h"
 #include "support/window_fixture.h"
+#include "tabkit/job_host.h"
 
 using kt730::ExchangeResult;
 using kt730::JobEnd;
+using kt730::JobLine;
 using kt730::ModuleRequest;
 using kt730::RequestCode;
 using kt730::RequestSequenceJob;
@@ -45,7 +47,6 @@ class PollingJob : public kt730::Job {
     explicit PollingJob(kt730::Clock& clock, std::vector<std::string>& seen)
         : seen_(seen), timer_(clock.createTimer([this] { poll(); })) {}
     std::string title() const override { return "Polling"; }
-    bool sharesLine() const override { return true; }
     void start(kt730::ModuleClient& client, ProgressHandler, EndHandler ended) override {
         client_ = &client;
         ended_ = std::move(ended);
@@ -100,7 +101,7 @@ class JobRunnerTest : public QObject {
         const QString tip = s.get<QPushButton>("Button23")->toolTip();
         std::vector<std::string> seen;
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
-        QVERIFY(s.window.jobs().startJob(twoQueries(&seen)));
+        QVERIFY(s.window.jobs().startJob(twoQueries(&seen), JobLine::held(), {}));
 
         for (const char* name : kSendingButtons) {
             QVERIFY2(!s.get<QPushButton>(name)->isEnabled(), name);
@@ -137,13 +138,66 @@ class JobRunnerTest : public QObject {
         QCOMPARE(s.window.engine().requestCode(), RequestCode{202});
     }
 
+    // Whoever starts a job learns of each step and of its end: once, after the line is back with
+    // the tabs; the status bar says how it ended. A refused job calls nothing.
+    void theCallerSeesEachStepAndOneEndOnceTheLineIsBack() {
+        Session s;
+        std::vector<std::string> steps;
+        std::vector<JobEnd> ends;
+        bool lineWasBack = false;
+        const kt730::JobWatch watch{[&](const kt730::JobProgress& p) { steps.push_back(p.step); },
+                                    [&](JobEnd end, const std::string&) {
+                                        ends.push_back(end);
+                                        lineWasBack = !s.window.jobs().jobRunning() &&
+                                                      s.get<QPushButton>("Button23")->isEnabled() &&
+                                                      !s.bar()->isVisible();
+                                    }};
+        QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), watch));
+        QVERIFY(!s.window.jobs().startJob(twoQueries(), JobLine::held(), watch));
+        s.port.deliver("QV:KT730");
+        s.advance(20);
+        s.port.deliver("QX:BA1:30");
+        s.advance(25);
+        QCOMPARE(steps, (std::vector<std::string>{"Reading QQQ#QV# (1 of 2)",
+                                                  "Reading QQQ#QX# (2 of 2)"}));
+        QCOMPARE(ends, std::vector<JobEnd>{JobEnd::Done});
+        QVERIFY(lineWasBack);
+        QCOMPARE(s.get<QLabel>("waitStatus")->text(),
+                 QString("Reading two things: done, 2 of 2 steps."));
+        s.advance(5000);
+        QCOMPARE(ends.size(), std::size_t{1});
+    }
+
+    // The line the status bar gives each end: what the job did, whether it failed or was
+    // cancelled, and the job's title once.
+    void theEndsLineSaysHowTheJobEnded_data() {
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("done") << int(JobEnd::Done) << "Scan: done, 2 of 2 steps"
+                              << "Scan: done, 2 of 2 steps.";
+        QTest::newRow("failed") << int(JobEnd::Failed) << "device slot 3: time-out"
+                                << "Scan failed: device slot 3: time-out.";
+        QTest::newRow("cancelled, said") << int(JobEnd::Cancelled) << "cancelled after 3 of 8"
+                                         << "Scan: cancelled after 3 of 8.";
+        QTest::newRow("cancelled, unsaid") << int(JobEnd::Cancelled) << "the trend stopped"
+                                           << "Scan: cancelled, the trend stopped.";
+    }
+    void theEndsLineSaysHowTheJobEnded() {
+        QFETCH(int, end);
+        QFETCH(QString, message);
+        QFETCH(QString, line);
+        QCOMPARE(kt730::JobRunner::endNote("Scan", static_cast<JobEnd>(end), message), line);
+    }
+
     // A job that shares the line leaves the tabs usable: a tab's request waits for the poll in
     // flight, gets its own reply, and the job polls again only once the tab's exchange has ended.
     void aSharingJobLetsATabsRequestInBetween() {
         Session s;
         std::vector<std::string> seen;
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
-        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen)));
+        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen),
+                                         JobLine::shared(), {}));
         for (const char* name : kSendingButtons) {
             QVERIFY2(s.get<QPushButton>(name)->isEnabled(), name);
         }
@@ -202,7 +256,8 @@ class JobRunnerTest : public QObject {
         Session s;
         std::vector<std::string> seen;
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
-        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen)));
+        QVERIFY(s.window.jobs().startJob(std::make_unique<PollingJob>(s.clock, seen),
+                                         JobLine::shared(), {}));
         s.port.deliver("QV:KT730");
         s.advance(105);
         QCOMPARE(seen.size(), std::size_t{1});
@@ -218,7 +273,7 @@ class JobRunnerTest : public QObject {
         Session s;
         s.click("Button23");  // the tabs await the system query
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
-        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
         QCOMPARE(s.window.engine().requestCode(), RequestCode{0});
 
         s.click("jobCancel");
@@ -243,7 +298,7 @@ class JobRunnerTest : public QObject {
     void unpluggingFailsTheJobWithOneMessage() {
         Session s;
         QSignalSpy ended(&s.runner(), &kt730::JobRunner::jobEnded);
-        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
         s.port.pullOut();
         s.advance(1);
         QCOMPARE(ended.size(), 1);
@@ -256,21 +311,21 @@ class JobRunnerTest : public QObject {
 
     void refusedWhileThePortIsClosedOrAnotherJobRuns() {
         WindowFixture closed;
-        QVERIFY(!closed.window.jobs().startJob(twoQueries()));
+        QVERIFY(!closed.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
         QCOMPARE(closed.messages.shown.size(), std::size_t{1});
         QVERIFY(QString::fromStdString(closed.messages.shown[0]).contains("the port is closed"));
         QVERIFY(closed.port.writes.empty());
 
         Session s;
-        QVERIFY(s.window.jobs().startJob(twoQueries()));
-        QVERIFY(!s.window.jobs().startJob(twoQueries()));
+        QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
+        QVERIFY(!s.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
         QVERIFY(QString::fromStdString(s.messages.shown.back()).contains("another job"));
         QCOMPARE(s.port.writes.size(), std::size_t{1});
     }
 
     void closingTheWindowCancelsTheJobFirst() {
         Session s;
-        QVERIFY(s.window.jobs().startJob(twoQueries()));
+        QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), {}));
         s.window.close();
         QVERIFY(s.window.isVisible());  // the exchange in flight ends first
         s.advance(3000);                // its time-out, with no retry once cancelled

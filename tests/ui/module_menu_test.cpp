@@ -1,8 +1,10 @@
 // The Module menu: a module's whole configuration saved to a file, restored from one and compared
 // with one, each read and write a job on the window's runner.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "app/job_runner.h"
 #include "config/configuration_diff.h"
 #include "config/configuration_file.h"
 #include "config/differences_dialog.h"
@@ -73,6 +76,7 @@ struct Session : WindowFixture {
     }
 
     ModuleMenu* menu() { return get<ModuleMenu>("moduleMenu"); }
+    QString status() { return label("waitStatus")->text(); }
     void choose(const char* action) {
         QAction* a = menu()->findChild<QAction*>(QString::fromLatin1(action));
         if (a == nullptr) qFatal("no action named %s", action);
@@ -116,6 +120,39 @@ struct Session : WindowFixture {
             advance(150);
         }
         advance(1);
+    }
+    // Answers as answer() does until `command` has had its answer, and no further.
+    void answerUntil(const std::string& command) {
+        for (int turns = 0; turns < 1000; ++turns) {
+            while (answered < port.writes.size()) {
+                const auto& bytes = port.writes[answered++];
+                const std::string text(bytes.begin(), bytes.end());
+                if (text.starts_with("QQS#") || text.starts_with("KVRTNB#")) {
+                    port.deliver("OK");
+                } else if (const auto reply = replies.find(text); reply != replies.end()) {
+                    port.deliver(reply->second);
+                }
+                if (text == command) return;
+            }
+            advance(50);
+        }
+        qFatal("%s was never written", command.c_str());
+    }
+    // Answers as answer() does until `count` set commands have been written; the last of them
+    // waits for its answer.
+    void answerUntilSetCommands(std::size_t count) {
+        for (int turns = 0; turns < 1000 && setCommands().size() < count; ++turns) {
+            while (answered < port.writes.size() && setCommands().size() < count) {
+                const auto& bytes = port.writes[answered++];
+                const std::string text(bytes.begin(), bytes.end());
+                if (text.starts_with("QQS#") || text.starts_with("KVRTNB#")) {
+                    port.deliver("OK");
+                } else if (const auto reply = replies.find(text); reply != replies.end()) {
+                    port.deliver(reply->second);
+                }
+            }
+            advance(50);
+        }
     }
     std::vector<std::string> setCommands() const {
         std::vector<std::string> out;
@@ -184,6 +221,8 @@ class ModuleMenuTest : public QObject {
                     .empty());
         QCOMPARE(reading.configuration->identification, std::string("QV:KT730-T-B-2,V1.00"));
         QVERIFY(!reading.configuration->readAt.empty());
+        QCOMPARE(s.status(), "Saved the configuration to " + QDir::toNativeSeparators(s.saveTo) +
+                                 QStringLiteral("."));
     }
 
     void saveWhereNoFileCanBeWrittenSaysSo() {
@@ -195,6 +234,37 @@ class ModuleMenuTest : public QObject {
         QVERIFY2(QString::fromStdString(s.messages.shown[0]).contains("cannot write"),
                  s.messages.shown[0].c_str());
         QVERIFY(!QFile::exists(s.saveTo));
+        QVERIFY2(s.status().startsWith("Save Configuration: cannot write"), qPrintable(s.status()));
+    }
+
+    // Each way a job of the menu can end leaves its line in the status bar.
+    void everyEndIsSaidInTheStatusBar() {
+        {  // read, and no file chosen
+            Session s;
+            s.choose("saveConfiguration");
+            s.answer();
+            QCOMPARE(s.status(), QString("Save Configuration: the module was read; no file was "
+                                         "chosen, so nothing was saved."));
+        }
+        {  // cancelled while reading
+            Session s;
+            s.choose("saveConfiguration");
+            s.click("jobCancel");
+            s.answer();
+            QCOMPARE(s.port.writes.size(), std::size_t{1});
+            QVERIFY2(s.status().startsWith("Reading the module's configuration: cancelled after"),
+                     qPrintable(s.status()));
+            QVERIFY(s.messages.shown.empty());
+        }
+        {  // failed: the module does not answer
+            Session s;
+            s.choose("saveConfiguration");
+            s.advance(20000);
+            QVERIFY(!s.window.jobRunner().jobRunning());
+            QVERIFY2(s.status().startsWith("Reading the module's configuration failed: "),
+                     qPrintable(s.status()));
+            QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        }
     }
 
     // The rows follow the two boxes; Write to Module sends only the planned set commands, the
@@ -266,16 +336,21 @@ class ModuleMenuTest : public QObject {
         // Parameter tab's own query once the line is the tabs' again.
         QCOMPARE(s.port.writes.size(), std::size_t{14 + 14 + 2 + 14 + 1});
         QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        QCOMPARE(s.status(), QString("Wrote 2 settings; read back: the module holds them all."));
     }
 
-    // A restore that moves the line the PC is on ends with the port closed and says where to
-    // open it again; Cancel in the dialog sends nothing.
-    void restoreThatMovesThePcsLineClosesThePort() {
+    // A restore that moves the line the PC is on reopens the port at the module's new settings,
+    // reads the module back there, compares and says so; the tabs read again. Cancel in the
+    // dialog sends nothing.
+    void restoreThatMovesThePcsLineReopensThereAndReadsBack() {
         Session s;
         Configuration file = factory();
         file.system.rs485a.baudCode = 4;  // 19200
         file.system.rs485a.parityCode = 2;
         s.openFrom = s.fileOf(file);
+        std::string moved = kSystemReply;
+        moved.replace(moved.find("BA1:30"), 6, "BA1:42");
+        s.onSet = {{"QQS#BA1:42#", {"QQQ#QX#", moved}}};
 
         s.choose("restoreConfiguration");
         s.answer();
@@ -292,12 +367,85 @@ class ModuleMenuTest : public QObject {
         dialog->findChild<QCheckBox*>("includeIdentity")->setChecked(true);
         dialog->findChild<QPushButton*>("writeConfiguration")->click();
         s.answer();
+        QVERIFY(s.unexpected.empty());
         QCOMPARE(s.setCommands(), std::vector<std::string>{"QQS#BA1:42#"});
+        QVERIFY2(s.messages.shown.empty(),
+                 s.messages.shown.empty() ? "" : s.messages.shown[0].c_str());
+        // Open again, at the new settings, as Open does.
+        QVERIFY(s.port.opened);
+        QCOMPARE(s.port.lastSettings.baudRate, 19200);
+        QCOMPARE(s.port.lastSettings.parity, kt730::Parity::Even);
+        QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Close"));
+        QCOMPARE(s.combo("ComboBox11")->currentText(), QString("19200"));
+        QCOMPARE(s.combo("ComboBox10")->currentText(), QString("Even"));
+        // The two dry runs' reads, the write's read, the set, the read back at the new settings,
+        // then the tab's own query.
+        QCOMPARE(s.port.writes.size(), std::size_t{14 + 14 + 14 + 1 + 14 + 1});
+        QCOMPARE(s.written(), std::string("QQQ#QX#"));
+        QCOMPARE(s.status(), QString("Wrote 1 setting; reopened at 19200 Even; read back: the "
+                                     "module holds them all."));
+    }
+
+    // Nothing answers at the new settings (the PC is on the module's other port): the port closes
+    // with the status bar's way to the moved port, and a box says what to do.
+    void restoreThatMovesALineWhereNothingAnswersOffersTheReopen() {
+        Session s;
+        Configuration file = factory();
+        file.system.rs485a.baudCode = 4;
+        file.system.rs485a.parityCode = 2;
+        s.openFrom = s.fileOf(file);
+        s.choose("restoreConfiguration");
+        s.answer();
+        s.dialog()->findChild<QCheckBox*>("includeIdentity")->setChecked(true);
+        s.dialog()->findChild<QPushButton*>("writeConfiguration")->click();
+        s.answerUntil("QQS#BA1:42#");
+        s.advance(1);
+        QCOMPARE(s.setCommands(), std::vector<std::string>{"QQS#BA1:42#"});
+        QVERIFY(s.window.jobRunner().jobRunning());  // reading back, and nothing answers
+        s.advance(60000);
+        QVERIFY(!s.window.jobRunner().jobRunning());
         QVERIFY(!s.port.opened);
         QCOMPARE(s.get<QPushButton>("Button1")->text(), QString("Open"));
+        QVERIFY(s.get<QAbstractButton>("reopenAction")->isVisible());
+        QCOMPARE(s.get<QAbstractButton>("reopenAction")->text(), QString("Reopen at 19200 Even"));
+        QVERIFY2(s.status().contains("RS485 A"), qPrintable(s.status()));
         QCOMPARE(s.messages.shown.size(), std::size_t{1});
-        const QString message = QString::fromStdString(s.messages.shown[0]);
-        QVERIFY2(message.contains("19200 baud, parity Even"), qPrintable(message));
+        const QString box = QString::fromStdString(s.messages.shown[0]);
+        QVERIFY2(box.contains("nothing answered there") && box.contains("Compare with File"),
+                 qPrintable(box));
+    }
+
+    // A write cancelled part way: the box names what was written and what was not, and points
+    // to Compare with File; the status bar says the module was changed only in part.
+    void aCancelledWriteSaysWhatWasWrittenAndWhatNot() {
+        Session s;
+        Configuration file = factory();
+        file.system.pollingInterval = 100;
+        file.devices[2].preambles = 7;
+        file.devices[3].preambles = 9;
+        s.openFrom = s.fileOf(file);
+        s.choose("restoreConfiguration");
+        s.answer();
+        s.dialog()->findChild<QPushButton*>("writeConfiguration")->click();
+        // The write's read and its first set command, which the module takes; Cancel while the
+        // second is on the line.
+        s.answerUntilSetCommands(2);
+        s.click("jobCancel");
+        s.answer();
+        QCOMPARE(s.setCommands().size(), std::size_t{2});
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        const QString box = QString::fromStdString(s.messages.shown[0]);
+        for (const char* says :
+             {"cancelled after 1 of 3 settings were written", "only part of the file's settings",
+              "Written (1 of 3): device slot 2: HART parameters",
+              "Not confirmed: device slot 3: HART parameters", "Not written: ", "Compare with File",
+              "file.json"}) {
+            QVERIFY2(box.contains(QLatin1String(says)), qPrintable(box));
+        }
+        QVERIFY2(s.status().contains("1 of 3 settings written, 1 not confirmed") &&
+                     s.status().contains("changed in part"),
+                 qPrintable(s.status()));
+        QVERIFY(s.menu()->isEnabled());
     }
 
     void aFileThatCannotBeUsedSendsNothing_data() {

@@ -234,9 +234,13 @@ class PortLifeTest : public QObject {
         f.port.dtr.reset();
         f.port.rts.reset();
 
+        QVERIFY(f.messages.withdrawn.empty());  // the box stays while the port is out
         f.port.plugBackIn();
         f.advance(1000);
         QCOMPARE(reopened.count(), 1);
+        // The disconnect box, no longer true, closes itself.
+        QCOMPARE(f.messages.withdrawn, f.messages.shown);
+        QVERIFY(QString::fromStdString(f.messages.shown[0]).contains("was disconnected"));
         QCOMPARE(openButton(f), QString("Close"));
         QVERIFY(f.window.portOpen());
         QVERIFY(f.port.opened);

@@ -43,7 +43,6 @@ namespace {
 class FakeRounds final : public Job {
   public:
     std::string title() const override { return "Trend"; }
-    bool sharesLine() const override { return true; }
     void start(kt730::ModuleClient&, ProgressHandler, EndHandler ended) override {
         ended_ = std::move(ended);
     }
@@ -450,6 +449,11 @@ class TrendWindowTest : public QObject {
         QVERIFY(t.status().startsWith(QStringLiteral("Paused: the port was lost")));
         t.click("Button1");  // open again
         t.trend->portReopened();
+        // The module answers the connection check first, and only then does polling go on.
+        QVERIFY(!t.trend->polling());
+        QCOMPARE(t.written(), std::string("QQQ#QV#"));
+        t.port.deliver("QV:KT730-T-B-2,V1.00");
+        t.advance(25);
         QVERIFY(t.trend->polling());
         QCOMPARE(t.started, 2);
         // The time the port was out is a gap: the next round starts a line of its own.
@@ -462,6 +466,39 @@ class TrendWindowTest : public QObject {
         t.trend->portReopened();
         QVERIFY(!t.trend->polling());
         QCOMPARE(t.started, 2);
+    }
+
+    // A port that reopens where nothing answers the connection check (another device has the
+    // adapter's name now): the trend stays paused with a message, and nothing else is sent.
+    void aReopenedPortWhereNothingAnswersKeepsTheTrendPaused() {
+        Trend t;
+        t.startPolling();
+        t.click("Button1");
+        t.rounds->end(JobEnd::Failed, "the port went away");
+        t.letJobEnd();
+        t.click("Button1");
+        const std::size_t before = t.port.writes.size();
+        const std::size_t boxes = t.messages.shown.size();  // the runner's, of the lost port
+        t.trend->portReopened();
+        QCOMPARE(t.port.writes.size(), before + 1);
+        QCOMPARE(t.written(), std::string("QQQ#QV#"));
+        t.advance(10000);  // its time-out and retry, unanswered
+        QVERIFY(!t.window.jobs().jobRunning());
+        QVERIFY(!t.trend->polling());
+        QCOMPARE(t.started, 1);
+        QVERIFY2(t.status().startsWith("Paused: the port is open again, but the module did not "
+                                       "answer the connection check"),
+                 qPrintable(t.status()));
+        QCOMPARE(t.messages.shown.size(), boxes + 1);
+        QVERIFY(QString::fromStdString(t.messages.shown.back()).contains("nothing else was sent"));
+        const std::size_t checked = t.port.writes.size();
+        t.trend->portReopened();  // no second try by itself
+        t.advance(10000);
+        QCOMPARE(t.port.writes.size(), checked);
+        for (std::size_t k = before; k < checked; ++k) {
+            QCOMPARE(std::string(t.port.writes[k].begin(), t.port.writes[k].end()),
+                     std::string("QQQ#QV#"));
+        }
     }
 
     // Closing the window pauses the poll.
