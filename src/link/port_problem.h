@@ -40,7 +40,8 @@ struct OpenFailure {
 // to do about it.
 std::string openErrorMessage(const OpenFailure& failure);
 
-// The one message shown when the open port's device goes away.
+// The one message shown when the open port's device goes away (for a network port: its connection
+// is lost).
 std::string disconnectedMessage(std::string_view portName);
 
 }  // namespace kt730
