@@ -84,7 +84,8 @@ struct ClientTimeouts {
 
 // The client that jobs run on: it sends one request at a time from its queue and hands back, for
 // each, a result. The next request goes out as soon as the previous reply is complete: a frame at
-// its last byte, a text reply once the line has been quiet for textQuietTime(). It reads the port
+// its last byte, a text reply once the line has been quiet for textQuietTime() (and for as long
+// again as the port may hold bytes back: SerialPort::deliveryDelay()). It reads the port
 // raw for as long as it lives, so the window's engine sees none of its bytes; it needs no widgets.
 class ModuleClient {
   public:
@@ -113,7 +114,7 @@ class ModuleClient {
     // The port now runs at `baudRate` (it was reopened at other settings between requests).
     void setBaudRate(std::int32_t baudRate) {
         baudRate_ = baudRate;
-        quiet_ = textQuietTime(baudRate);
+        quiet_ = textQuietTime(baudRate) + port_.deliveryDelay(baudRate);
     }
     std::int32_t baudRate() const { return baudRate_; }
     Millis quietTime() const { return quiet_; }

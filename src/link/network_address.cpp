@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "link/port_problem.h"
+#include "link/reply_shape.h"
 
 namespace kt730 {
 
@@ -101,6 +102,10 @@ ParsedNetworkName parseNetworkPortName(std::string_view name) {
     address.port = static_cast<std::uint16_t>(port);
     result.address = std::move(address);
     return result;
+}
+
+std::chrono::milliseconds serverDeliveryDelay(std::int32_t baudRate) {
+    return charactersTime(kServerPacket, baudRate) + kServerGather;
 }
 
 bool lineSettable(std::string_view name) { return !startsWithIgnoringCase(name, kTcpScheme); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,14 @@ bool lineSettable(std::string_view name);
 // The message of a command that must set the line (finding the module's settings), on a port where
 // it cannot; nothing where it can.
 std::optional<std::string> lineNotSettableMessage(std::string_view name);
+
+// A serial device server sends on what it received from the line in packets: ser2net by default
+// when its buffer of kServerPacket bytes is full, or after up to kServerGather without a new byte;
+// device servers alike. So a pause inside one reply may be this much longer, at `baudRate`, than
+// on the line itself.
+inline constexpr std::size_t kServerPacket = 64;
+inline constexpr std::chrono::milliseconds kServerGather{20};
+std::chrono::milliseconds serverDeliveryDelay(std::int32_t baudRate);
 
 // What went wrong on the way to a server, or with the connection once it stood.
 enum class NetworkProblem {
