@@ -32,6 +32,8 @@ echo "== session log ($log_entries entries of 2048 bytes)"
 "$build/bench/link_bench" log "$log_entries" 2>/dev/null
 echo "== module client, $client_rounds exchanges of each kind against the simulator"
 "$build/bench/client_bench" "$client_rounds"
+echo "== module client through ser2net against the pseudo-terminal, $client_rounds exchanges of each kind"
+"$build/bench/server_bench" "$client_rounds"
 if ((short)); then
   echo "== finding: a sweep that finds the module at once and a 0-5 HART scan against the simulator"
   bench/find_bench.sh --short "$build"

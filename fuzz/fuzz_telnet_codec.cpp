@@ -26,7 +26,8 @@ Outcome run(std::span<const std::uint8_t> wire, std::span<const std::uint8_t> si
     std::size_t next = 0;
     while (!wire.empty()) {
         std::size_t take = wire.size();
-        if (!sizes.empty()) take = std::min<std::size_t>(take, 1 + sizes[next++ % sizes.size()] % 16);
+        if (!sizes.empty())
+            take = std::min<std::size_t>(take, 1 + sizes[next++ % sizes.size()] % 16);
         session.receive(wire.first(take), out.data, out.reply);
         wire = wire.subspan(take);
     }
