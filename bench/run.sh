@@ -34,6 +34,8 @@ echo "== module client, $client_rounds exchanges of each kind against the simula
 "$build/bench/client_bench" "$client_rounds"
 echo "== configuration reader, files up to its 1 MiB limit ($config_reads reads each)"
 "$build/bench/config_bench" "$config_reads"
+echo "== module client through ser2net against the pseudo-terminal, $client_rounds exchanges of each kind"
+"$build/bench/server_bench" "$client_rounds"
 if ((short)); then
   echo "== finding: a sweep that finds the module at once and a 0-5 HART scan against the simulator"
   bench/find_bench.sh --short "$build"

@@ -281,8 +281,25 @@ def config_file():
     }
 
 
+def telnet_codec():
+    """What a device server sends: a greeting, the line's confirmations, data with 0xFF doubled,
+    commands inside data. The first byte picks how many of the next bytes give the piece sizes."""
+    greeting = bytes.fromhex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c")
+    confirmations = bytes.fromhex("fffa2c6500004b00fff0fffa2c6608fff0fffa2c6703fff0"
+                                  "fffa2c6801fff0fffa2c6b00fff0")
+    hart_reply = bytes.fromhex("ffffffffffffffff0680000e")
+    return {
+        "greeting": b"\x00" + greeting,
+        "greeting_cut": b"\x03\x00\x01\x02" + greeting + confirmations,
+        "confirmations": b"\x00" + confirmations,
+        "hart_reply": b"\x02\x05\x00" + hart_reply,
+        "mixed": b"\x01\x00" + b"RS1\r\x00\n" + bytes.fromhex("fff1fffd18fffa2cffff") + b"OK",
+        "open_subnegotiation": b"\x00" + bytes.fromhex("fffa2c01") + bytes(64),
+    }
+
+
 def main():
-    corpora = {"fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
+    corpora = {"fuzz_telnet_codec": telnet_codec(), "fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
                "fuzz_hex_input": hex_input(), "fuzz_int_text": int_text(),
                "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input(),
                "fuzz_module_client": module_client(), "fuzz_config_file": config_file()}

@@ -13,6 +13,9 @@ packages+=(clang libclang-rt-14-dev llvm clang-format)
 packages+=(lld)
 # scripts/screenshots.sh: xwd, ImageMagick and xdotool on the virtual display.
 packages+=(x11-apps imagemagick xdotool)
+# The device server tests and benchmark: ser2net (4.3 in Debian 12) serves a simulator's
+# pseudo-terminal on loopback, raw TCP and RFC 2217.
+packages+=(ser2net)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

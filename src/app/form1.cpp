@@ -15,6 +15,7 @@
 #include "find/hart_scan_dialog.h"
 #include "hart/hart_tab.h"
 #include "link/guard.h"
+#include "link/network_address.h"
 #include "link/port_problem.h"
 #include "link/qt_text.h"
 #include "log/log_pane.h"
@@ -244,6 +245,10 @@ void Form1::addFinding() {
         if (!choice) return;  // the baud rate is no number: the box has said so
         if (!choice->refusal.empty()) {
             engine_.messages().message(choice->refusal);
+            return;
+        }
+        if (const auto refusal = lineNotSettableMessage(choice->settings.name)) {
+            engine_.messages().message(*refusal);
             return;
         }
         auto* dialog =

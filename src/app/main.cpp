@@ -20,8 +20,8 @@
 #include "config/config_cli.h"
 #include "find/find_cli.h"
 #include "kt730_version.h"
+#include "link/line_port.h"
 #include "link/qt_clock.h"
-#include "link/qt_serial_port.h"
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
 #include "log/session_split.h"
@@ -177,7 +177,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(KT730_APP_ID));
     kt730::QtClock clock;
-    kt730::QtSerialPort port;
+    kt730::LinePort port;
     kt730::QtMessages messages;
     kt730::Form1 window(clock, port, messages);
     messages.setParent(&window);

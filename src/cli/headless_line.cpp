@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/line_options.h"
+#include "link/network_address.h"
 #include "log/log_entry.h"
 
 namespace kt730::cli {
@@ -20,6 +21,7 @@ HeadlessLine::HeadlessLine(QString command) : command_(std::move(command)) {
 
 HeadlessLine::~HeadlessLine() {
     port_.setDisconnectHandler({});
+    port_.setNoticeHandler({});
     client_.reset();
     if (port_.isOpen()) {
         port_.close();
@@ -50,7 +52,15 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
         std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate, timeouts);
     port_.setDisconnectHandler([this](const std::string& reason) {
         recorder_.portDisconnected(reason);
+        if (isNetworkPortName(settings_.name)) {
+            complain(command_, connectionLostMessage(settings_.name, reason));
+        }
         if (client_) client_->portGone();
+    });
+    // What the port notes without failing (a raw TCP server keeps its own line settings).
+    port_.setNoticeHandler([this](const std::string& text) {
+        recorder_.eventNoted(text);
+        complain(command_, text);
     });
     return std::nullopt;
 }

@@ -5,19 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "link/line_port.h"
 #include "link/link_observer.h"
 #include "link/module_client.h"
 #include "link/qt_clock.h"
-#include "link/qt_serial_port.h"
 #include "log/log_file.h"
 #include "log/session_log.h"
 #include "log/session_recorder.h"
 
 namespace kt730::cli {
 
-// A subcommand's line to the module: the serial port opened from the line options, the module
-// client on it, and the traffic in the session log's form, on stderr with --verbose and appended
-// to the --log file. A pulled adapter ends every request as "port gone".
+// A subcommand's line to the module: the serial port (or the device server) opened from the line
+// options, the module client on it, and the traffic in the session log's form, on stderr with
+// --verbose and appended to the --log file. A pulled adapter or a lost connection ends every
+// request as "port gone"; a lost connection is told on stderr with the server and what to check.
 class HeadlessLine {
   public:
     explicit HeadlessLine(QString command);
@@ -47,7 +48,7 @@ class HeadlessLine {
     ClientTimeouts timeouts_;
     QString command_;
     QtClock clock_;
-    QtSerialPort port_;
+    LinePort port_;
     sessionlog::SessionLog log_{1};  // lines go to their listeners; one is kept
     sessionlog::SessionRecorder recorder_{log_};
     std::optional<sessionlog::LogFile> file_;

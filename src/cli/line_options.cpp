@@ -7,11 +7,15 @@
 
 #include "cli/headless_line.h"
 #include "cli/subcommand.h"
+#include "link/network_address.h"
 
 namespace kt730::cli {
 
 LineOptions::LineOptions(QCommandLineParser& parser)
-    : port_("port", "Serial port of the module, e.g. /dev/ttyUSB0 or /dev/pts/3 (required).",
+    : port_("port",
+            "Serial port of the module, e.g. /dev/ttyUSB0 or /dev/pts/3, or a serial device "
+            "server: tcp://HOST:PORT (raw TCP: the server's own line settings apply) or "
+            "rfc2217://HOST:PORT (baud rate and parity set through the server) (required).",
             "PORT"),
       baud_("baud", "Baud rate of the module's RS485 port (default 9600).", "N", "9600"),
       parity_("parity", "Parity of the module's RS485 port: none, odd or even (default none).",
@@ -64,6 +68,13 @@ LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
     result.settings.name = port.toStdString();
     result.dtr = parser.isSet(dtr_);
     result.rts = parser.isSet(rts_);
+    if (isNetworkPortName(result.settings.name)) {
+        const ParsedNetworkName parsed = parseNetworkPortName(result.settings.name);
+        if (!parsed.address) {
+            result.error = "--port " + parsed.error;
+            return result;
+        }
+    }
 
     bool number = false;
     const QString baudText = parser.value(baud_).trimmed();

@@ -10,6 +10,7 @@
 #include "cli/line_options.h"
 #include "cli/standard_output.h"
 #include "link/hex_text.h"
+#include "link/network_address.h"
 #include "link/raw_request.h"
 
 namespace kt730::cli {
@@ -142,8 +143,11 @@ int run(const QStringList& arguments) {
                              hexPairs(result.reply));
                 break;
             case ExchangeOutcome::PortGone:
+                // A lost connection has been told with its server by the line.
                 complain(kName, "the port " + settings.settings.name +
-                                    " went away (was the adapter pulled out?)");
+                                    (isNetworkPortName(settings.settings.name)
+                                         ? " went away"
+                                         : " went away (was the adapter pulled out?)"));
                 break;
             case ExchangeOutcome::Cancelled:
                 complain(kName, "cancelled");

@@ -7,6 +7,7 @@
 #include "cli/standard_output.h"
 #include "find/find_cli.h"
 #include "find/line_scan_job.h"
+#include "link/network_address.h"
 
 namespace kt730::find {
 
@@ -30,6 +31,10 @@ int run(const QStringList& arguments) {
     const cli::LineOptions::Read settings = line.read(parser);
     if (!settings.error.empty()) {
         cli::complain(kName, settings.error);
+        return cli::kExitError;
+    }
+    if (const auto refusal = lineNotSettableMessage(settings.settings.name)) {
+        cli::complain(kName, *refusal);
         return cli::kExitError;
     }
     cli::HeadlessLine session(kName);

@@ -37,6 +37,9 @@ class GatedPort : public SerialPort {
     void setNoticeHandler(NoticeHandler handler) override {
         inner_.setNoticeHandler(std::move(handler));
     }
+    std::chrono::milliseconds deliveryDelay(std::int32_t baudRate) const override {
+        return inner_.deliveryDelay(baudRate);
+    }
     std::vector<PortInfo> availablePorts() const override { return inner_.availablePorts(); }
     std::optional<std::string> stableName() const override { return inner_.stableName(); }
     std::optional<std::string> deviceAt(const std::string& name) const override {

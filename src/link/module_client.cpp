@@ -100,7 +100,7 @@ ModuleClient::ModuleClient(Clock& clock, SerialPort& port, LinkObserver* observe
       port_(port),
       observer_(observer),
       baudRate_(baudRate),
-      quiet_(textQuietTime(baudRate)),
+      quiet_(textQuietTime(baudRate) + port.deliveryDelay(baudRate)),
       timeouts_(timeouts),
       timeout_(clock.createTimer([this] { timeoutOver(); })),
       quietTimer_(clock.createTimer([this] { quietOver(); })),

@@ -102,7 +102,8 @@ struct ClientTimeouts {
 // The client that jobs run on: it sends one request at a time from its queue and hands back, for
 // each, a result. The next request goes out as soon as the previous reply is complete: a frame at
 // its last byte, a text reply when its reader holds everything it reads, else once the line has
-// been quiet for textQuietTime() (the module's own 100 ms). A set or factory command goes out only
+// been quiet for textQuietTime() (the module's own 100 ms, and for as long again as the port may
+// hold bytes back: SerialPort::deliveryDelay()). A set or factory command goes out only
 // on a line that has been quiet that long, so that its answer holds nothing of an earlier one. It
 // reads the port raw for as long as it lives, so the window's engine sees none of its bytes; it
 // needs no widgets.
@@ -133,7 +134,7 @@ class ModuleClient {
     // The port now runs at `baudRate` (it was reopened at other settings between requests).
     void setBaudRate(std::int32_t baudRate) {
         baudRate_ = baudRate;
-        quiet_ = textQuietTime(baudRate);
+        quiet_ = textQuietTime(baudRate) + port_.deliveryDelay(baudRate);
     }
     std::int32_t baudRate() const { return baudRate_; }
     Millis quietTime() const { return quiet_; }

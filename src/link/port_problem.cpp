@@ -1,5 +1,7 @@
 #include "link/port_problem.h"
 
+#include "link/network_address.h"
+
 namespace kt730 {
 
 namespace {
@@ -74,6 +76,7 @@ std::string openErrorMessage(const OpenFailure& failure, OpenAdvice advice) {
 }
 
 std::string disconnectedMessage(std::string_view portName) {
+    if (isNetworkPortName(portName)) return connectionLostMessage(portName, {});
     return "The serial port " + std::string(portName) +
            " was disconnected.\n\nThe port is closed. Plug the adapter in again, then press Open.";
 }

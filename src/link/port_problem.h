@@ -44,7 +44,8 @@ enum class OpenAdvice { Window, CommandLine };
 // to do about it.
 std::string openErrorMessage(const OpenFailure& failure, OpenAdvice advice = OpenAdvice::Window);
 
-// The one message shown when the open port's device goes away.
+// The one message shown when the open port's device goes away (for a network port: its connection
+// is lost).
 std::string disconnectedMessage(std::string_view portName);
 
 }  // namespace kt730

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,12 @@ class SerialPort {
     // but that changes nothing (another program may be reading it). A port with nothing to say
     // ignores the handler.
     virtual void setNoticeHandler(NoticeHandler /*handler*/) {}
+    // How much longer than the line's own pauses a pause inside one reply may be on this port, at
+    // `baudRate`: a serial device server gathers the bytes it receives into packets before it
+    // sends them on. A local port hands bytes over as they come.
+    virtual std::chrono::milliseconds deliveryDelay(std::int32_t /*baudRate*/) const {
+        return std::chrono::milliseconds{0};
+    }
     // The serial devices present now. A device that is not listed (a pseudo-terminal) still opens
     // by its path.
     virtual std::vector<PortInfo> availablePorts() const = 0;
