@@ -13,6 +13,8 @@ packages+=(clang libclang-rt-14-dev llvm clang-format)
 packages+=(lld)
 # scripts/screenshots.sh: xwd, ImageMagick and xdotool on the virtual display.
 packages+=(x11-apps imagemagick xdotool)
+# Qt's own translations: the standard dialogs and buttons in the system's language.
+packages+=(qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
