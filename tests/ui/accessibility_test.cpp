@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <map>
 
+#include "config/differences_dialog.h"
 #include "support/controls.h"
 #include "support/tab_rows.h"
 #include "support/window_fixture.h"
@@ -184,6 +185,21 @@ class AccessibilityTest : public QObject {
                     nullptr);
         verifyNone(problemsOf(controlsUnder(*dialog)));
         dialog->reject();
+    }
+
+    // The table of the differences between a file and the module, for both of its purposes.
+    void theDifferencesDialog_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("Restore Configuration") << true;
+        QTest::newRow("Compare with File") << false;
+    }
+    void theDifferencesDialog() {
+        QFETCH(bool, restore);
+        using Dialog = kt730::config::DifferencesDialog;
+        kt730::config::Configuration file;
+        Dialog dialog(restore ? Dialog::Purpose::Restore : Dialog::Purpose::Compare, {}, file,
+                      QStringLiteral("unit.json"), {}, &f->window);
+        verifyNone(problemsOf(controlsUnder(dialog)));
     }
 };
 
