@@ -83,10 +83,10 @@ TrendPlot::TrendPlot(const TrendPlotData& plotted, QWidget* parent)
     t0_ = t1_ - span_;
     // Tab reaches the plot, and its keys zoom and move it without a mouse.
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Trend plot"));
+    setAccessibleName(tr("Trend plot"));
     setAccessibleDescription(
-        QStringLiteral("The polled values over time. Keys: + and - zoom the time axis, Left and "
-                       "Right move it back and forth, Home follows the newest values again"));
+        tr("The polled values over time. Keys: + and - zoom the time axis, Left and "
+           "Right move it back and forth, Home follows the newest values again"));
 }
 
 void TrendPlot::keyPressEvent(QKeyEvent* event) {
@@ -266,7 +266,7 @@ QString TrendPlot::cursorText() const {
     for (std::size_t s = 0; s < styles_.size() && s < data_.seriesCount(); ++s) {
         const double v = data_.value(s, *round);
         parts << styles_[s].name + QStringLiteral(": ") +
-                     (std::isnan(v) ? QStringLiteral("no value") : QString::number(v, 'g', 7));
+                     (std::isnan(v) ? tr("no value") : QString::number(v, 'g', 7));
     }
     return parts.join(QStringLiteral("   "));
 }
