@@ -4,6 +4,8 @@
 #   default      the designed 1110x648 window on a 1280x800 screen (these are in the README)
 #   1024x768     a 1024x768 screen
 #   1024x768-1.5 the same screen at QT_SCALE_FACTOR=1.5
+#   dark         the designed window in the dark palette (KT730_PALETTE=dark), and the Trend
+#                window polling the simulator in it (dark-6-trend.png)
 # Then the check: on the same display at the two small settings, ui_fits_screen_test asks Qt where
 # every control of each tab lies and fails if one lies off the visible window, out of its page's
 # scroll range, cut off, squeezed or over another.
@@ -93,8 +95,9 @@ key() {
   sleep "$settle"
 }
 
-# Tab stops from the tab bar to a button of the current page, as the pages order them; the button
-# is pressed with the space bar, and as many Shift+Tab bring the focus back to the tab bar.
+# Tab stops from the tab bar to a button of the current page (the Module menu beside the tabs is
+# the first), as the pages order them; the button is pressed with the space bar, and as many
+# Shift+Tab bring the focus back to the tab bar.
 press_after_tabs() {
   xdotool key --repeat "$1" --delay 60 Tab
   key space
@@ -112,15 +115,37 @@ shoot() {
   echo "  $1"
 }
 
-# One setting: $1 name, $2 screen, $3 scale factor.
+# The Trend window from the keyboard (Ctrl+T), polling the simulator every 2 s (the interval is
+# the fifth control Tab reaches) for a few rounds, started with F5 and zoomed in with Ctrl+= to
+# the last 20 s; shot as $1.
+shoot_trend() {
+  key ctrl+t
+  local trend
+  trend=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trend$' | head -n 1 || true)
+  [ -n "$trend" ] || { echo "the Trend window did not show" >&2; cat "$work/app.log" >&2; exit 1; }
+  xdotool windowfocus --sync "$trend"
+  sleep 1
+  xdotool key --repeat 4 --delay 60 Tab
+  key ctrl+a
+  xdotool type --delay 60 "2"
+  key Tab F5
+  xdotool key --repeat 5 --delay 60 ctrl+equal
+  sleep 12
+  # The window itself (read from the screen, the Trend window over the main one shows black).
+  xwd -id "$trend" -silent | "$convert" xwd:- -strip -colors 128 "PNG8:$1"
+  echo "  $1"
+  key F5
+}
+
+# One setting: $1 name, $2 screen, $3 scale factor, $4 palette (empty: the desktop's).
 shoot_setting() {
-  local name=$1 screen=$2 scale=$3
-  echo "$name: screen $screen, scale $scale"
+  local name=$1 screen=$2 scale=$3 palette=${4:-}
+  echo "$name: screen $screen, scale $scale${palette:+, $palette palette}"
   start_display "$screen"
   start_simulator
   # A settings folder of its own: no remembered size or port from an earlier session.
   XDG_CONFIG_HOME=$work/config-$name QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
-    "$app" --port "$device" >"$work/app.log" 2>&1 &
+    KT730_PALETTE=$palette "$app" --port "$device" >"$work/app.log" 2>&1 &
   pids+=($!)
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^KT730-T-B-2$' | head -n 1 ||
     true)
@@ -136,13 +161,14 @@ shoot_setting() {
     key F5
     sleep "$exchange"
     case $tab in
-      transparent-mode) press_after_tabs 19 ;;  # "HART Command Query" after the identity
-      monitoring-command) press_after_tabs 8 ;;  # the second command's "Query"
-      current-output) press_after_tabs 12 ;;     # the present values' "Query"
+      transparent-mode) press_after_tabs 21 ;;  # "HART Command Query" after the identity
+      monitoring-command) press_after_tabs 9 ;;  # the second command's "Query"
+      current-output) press_after_tabs 13 ;;     # the present values' "Query"
     esac
     shoot "$out/$name-$((++index))-$tab.png"
     key Right
   done
+  [ -z "$palette" ] || shoot_trend "$out/$name-$((++index))-trend.png"
   index=0
   stop_all
 }
@@ -159,6 +185,7 @@ index=0
 shoot_setting default 1280x800 1
 shoot_setting 1024x768 1024x768 1
 shoot_setting 1024x768-1.5 1024x768 1.5
+shoot_setting dark 1280x800 1 dark
 check_setting 1024x768 1
 check_setting 1024x768 1.5
 echo "Screenshots in $out; every control of each tab can be brought into view."

@@ -16,6 +16,8 @@ packages+=(x11-apps imagemagick xdotool)
 # The device server tests and benchmark: ser2net (4.3 in Debian 12) serves a simulator's
 # pseudo-terminal on loopback, raw TCP and RFC 2217.
 packages+=(ser2net)
+# Qt's own translations: the standard dialogs and buttons in the system's language.
+packages+=(qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <optional>
 
+#include "app/accessible_names.h"
 #include "app/double_click_label.h"
 #include "app/job_runner.h"
 #include "app/keyboard.h"
@@ -42,6 +43,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
                   [this](std::string_view t) { ui_->Memo10->setPlainText(bytesToQString(t)); },
                   [this](std::string_view t) { emit timeoutCaptionShown(bytesToQString(t)); },
               }) {
+    installAccessibleNames();  // before the first control, whose tooltip it also describes
     ui_->setupUi(this);
     std::vector<MainQuery> mainQueries = addTabs();
     wireAcrossTabs();

@@ -89,13 +89,18 @@ inline bool isTabStop(const QWidget* w) {
     return true;
 }
 
-// Tab goes from the tab bar into the current page, through its groups in the order each page
-// gives, and on to the buffer fields below the tabs. The pages are made apart from the window and
-// join its focus chain at its end; this moves each page's own chain, unchanged, right after the
-// tab bar. The tab bar's scroll arrows take no focus: the arrow keys change tabs.
+// Tab goes from the tab bar to what stands at its right end (the Module menu), into the current
+// page, through its groups in the order each page gives, and on to the buffer fields below the
+// tabs. The pages are made apart from the window and join its focus chain at its end; this moves
+// each page's own chain, unchanged, right after the tab bar and its corner. The tab bar's scroll
+// arrows take no focus: the arrow keys change tabs.
 inline void tabFromTabBarIntoPages(QWidget& window, QTabWidget& pages) {
     for (QToolButton* arrow : pages.tabBar()->findChildren<QToolButton*>()) {
         arrow->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* corner = pages.cornerWidget(Qt::TopRightCorner);
+    if (corner != nullptr && (corner->focusPolicy() & Qt::TabFocus) == 0) {
+        corner->setFocusPolicy(Qt::TabFocus);  // a menu the keyboard cannot reach is lost to it
     }
     std::vector<QWidget*> outside;
     std::vector<std::vector<QWidget*>> inPage(static_cast<size_t>(pages.count()));
@@ -112,8 +117,10 @@ inline void tabFromTabBarIntoPages(QWidget& window, QTabWidget& pages) {
     }
     std::vector<QWidget*> order;
     for (QWidget* w : outside) {
+        if (w == corner) continue;  // placed after the tab bar
         order.push_back(w);
         if (w != pages.tabBar()) continue;
+        if (corner != nullptr && isTabStop(corner)) order.push_back(corner);
         for (const std::vector<QWidget*>& page : inPage)
             order.insert(order.end(), page.begin(), page.end());
     }

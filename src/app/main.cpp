@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "app/dark_palette.h"
 #include "app/form1.h"
 #include "app/lazy_icon_engine.h"
 #include "app/qt_messages.h"
 #include "app/qt_settings_store.h"
 #include "app/screen_fit.h"
 #include "app/startup_probe.h"
+#include "app/translations.h"
 #include "cli/query_command.h"
 #include "cli/standard_output.h"
 #include "cli/subcommand.h"
@@ -174,6 +176,13 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     describeApplication();
+    kt730::installTranslations(app, QLocale::system());
+    // KT730_PALETTE=dark: the dark palette, for a desktop whose dark theme does not reach Qt
+    // programs (and for the screenshots of the dark window).
+    if (qEnvironmentVariable("KT730_PALETTE") == QStringLiteral("dark")) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(kt730::darkPalette());
+    }
     QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral(KT730_APP_ID));
     kt730::QtClock clock;

@@ -70,6 +70,7 @@ DifferencesDialog::DifferencesDialog(Purpose purpose, Configuration module, Conf
 
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("differenceTable"));
+    table_->setAccessibleName(QStringLiteral("Differing settings"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Section"), QStringLiteral("Setting"),
                                        QStringLiteral("On the module"),
                                        QStringLiteral("In the file")});

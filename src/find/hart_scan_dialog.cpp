@@ -73,6 +73,7 @@ HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
 
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("hartScanTable"));
+    table_->setAccessibleName(QStringLiteral("HART instruments found"));
     table_->setToolTip(QStringLiteral(
         "Each polling address that answered HART command 0: the instrument's manufacturer and "
         "device type codes (in decimal as the tab shows them, then in hexadecimal), its device ID "

@@ -309,9 +309,8 @@ void LogPane::clearClick() {
 void LogPane::saveClick() {
     const QString proposed = QDir::home().filePath(QDateTime::currentDateTime().toString(
         QStringLiteral("'kt730-session-'yyyyMMdd-HHmmss'.log'")));
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save Session Log"), proposed,
-                                     QStringLiteral("Log files (*.log *.txt);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Session Log"), proposed,
+                                                      tr("Log files (*.log *.txt);;All files (*)"));
     if (!path.isEmpty()) saveTo(path);
 }
 

@@ -49,7 +49,7 @@ void StatusLine::setBusy(bool busy) { ui_->busyIndicator->setVisible(busy); }
 
 void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
     note_.clear();
-    const QString request = QStringLiteral("request %1").arg(static_cast<std::int32_t>(code));
+    const QString request = tr("request %1").arg(static_cast<std::int32_t>(code));
     awaited_ = commandCaption_.isEmpty()
                    ? request
                    : QStringLiteral("%1 (%2)").arg(commandCaption_.trimmed(), request);
@@ -63,7 +63,7 @@ void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
         setBusy(false);
         return;
     }
-    ui_->waitStatus->setText(QStringLiteral("Waiting for reply: ") + awaited_);
+    ui_->waitStatus->setText(tr("Waiting for reply: ") + awaited_);
     setBusy(true);
 }
 
@@ -73,8 +73,7 @@ void StatusLine::bytesWritten(std::span<const std::uint8_t> /*bytes*/, bool writ
 
 void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
     // Whatever comes in is taken as the reply, as the receive step takes it.
-    ui_->lastReplyStatus->setText(QStringLiteral("Last reply: ") +
-                                  fromUtf8(sessionlog::timeOfDayText(now_())));
+    ui_->lastReplyStatus->setText(tr("Last reply: ") + fromUtf8(sessionlog::timeOfDayText(now_())));
     // A note of the window (how a job ended) stays until the next request; a wait ends here.
     if (note_.isEmpty() || ui_->waitStatus->text() != note_) ui_->waitStatus->clear();
     notSent_ = false;
@@ -83,8 +82,8 @@ void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
 
 void StatusLine::timedOut(RequestCode code, TimeoutKind /*kind*/) {
     if (notSent_) return;  // the status still says why no reply came
-    if (awaited_.isEmpty()) awaited_ = QStringLiteral("request %1").arg(static_cast<int>(code));
-    ui_->waitStatus->setText(QStringLiteral("No reply: ") + awaited_);
+    if (awaited_.isEmpty()) awaited_ = tr("request %1").arg(static_cast<int>(code));
+    ui_->waitStatus->setText(tr("No reply: ") + awaited_);
     setBusy(false);
 }
 
@@ -107,12 +106,12 @@ void StatusLine::portOpenFailed(const PortSettings& settings, std::string_view /
 }
 
 void StatusLine::portClosed(CloseCause /*cause*/) {
-    ui_->portStatus->setText(portText_.isEmpty() ? QStringLiteral("Port closed")
-                                                 : portText_ + QStringLiteral(" \u00B7 closed"));
+    ui_->portStatus->setText(portText_.isEmpty() ? tr("Port closed")
+                                                 : portText_ + tr(" \u00B7 closed"));
 }
 
 void StatusLine::portDisconnected(std::string_view /*reason*/) {
-    ui_->portStatus->setText(portText_ + QStringLiteral(" \u00B7 disconnected"));
+    ui_->portStatus->setText(portText_ + tr(" \u00B7 disconnected"));
     // With the device gone no reply can come, and the window stops waiting for one.
     ui_->waitStatus->clear();
     setBusy(false);
@@ -144,7 +143,7 @@ void StatusLine::replyUnparsed(RequestCode code) {
     const auto named = requestNames_.find(code);
     const QString name = named != requestNames_.end()
                              ? named->second
-                             : QStringLiteral("request %1").arg(static_cast<std::int32_t>(code));
+                             : tr("request %1").arg(static_cast<std::int32_t>(code));
     ui_->waitStatus->setText(fromUtf8(sessionlog::unparsedReplyText(name.toStdString())));
 }
 

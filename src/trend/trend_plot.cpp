@@ -1,6 +1,7 @@
 #include "trend/trend_plot.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,104 @@ constexpr double kLeastSpan = 1;
 constexpr double kGreatestSpan = 31 * 24 * 3600.0;
 // Room above and below the values in view when the value axis scales itself.
 constexpr double kValueMargin = 0.05;
+// A key's zoom (the time axis halves) and move (a quarter of it).
+constexpr double kKeyZoom = 0.5;
+constexpr double kKeyStep = 0.25;
 
 double nowSeconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
+// A line's least contrast to the plot's ground, and the step its lightness takes to reach it.
+constexpr double kLeastLineContrast = 3.0;
+constexpr float kLightnessStep = 0.02F;
+
+// The contrast ratio of two colours, 1 to 21, as WCAG defines it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// Whether the palette's background `role` is dark: a dark desktop.
+bool dark(const QPalette& palette, QPalette::ColorRole role) {
+    return palette.color(role).lightnessF() < 0.5;
+}
+
 }  // namespace
+
+QColor TrendPlot::seriesColour(const PlotSeriesStyle& style, const QPalette& palette) {
+    if (!style.colour.isValid()) return palette.color(QPalette::Text);
+    // The series' hue, made lighter on a dark ground and darker on a light one until the line
+    // stands out from it (3:1, as a graphic must).
+    const QColor ground = palette.color(QPalette::Base);
+    const bool lighten = dark(palette, QPalette::Base);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    style.colour.getHslF(&hue, &saturation, &lightness);
+    QColor colour = style.colour;
+    while (contrast(colour, ground) < kLeastLineContrast && lightness > 0 && lightness < 1) {
+        lightness =
+            std::clamp(lightness + (lighten ? kLightnessStep : -kLightnessStep), 0.0F, 1.0F);
+        colour = QColor::fromHslF(hue, saturation, lightness);
+    }
+    return colour;
+}
+
+QColor TrendPlot::markColour(const QPalette& palette) {
+    // Pure red has a contrast of 4:1 on white; on a dark ground a lighter red stands out more.
+    return dark(palette, QPalette::Base) ? QColor(0xff, 0x55, 0x55) : QColor(0xe0, 0x00, 0x00);
+}
+
+QColor TrendPlot::problemTextColour(const QPalette& palette) {
+    // Text needs more contrast than a mark: a dark red on light, a pale red on dark (both above
+    // 4.5:1 on the usual window backgrounds).
+    return dark(palette, QPalette::Window) ? QColor(0xff, 0x8a, 0x80) : QColor(0xb0, 0x00, 0x00);
+}
 
 TrendPlot::TrendPlot(const TrendPlotData& plotted, QWidget* parent)
     : QWidget(parent), data_(plotted) {
     t1_ = nowSeconds();
     t0_ = t1_ - span_;
+    // Tab reaches the plot, and its keys zoom and move it without a mouse.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Trend plot"));
+    setAccessibleDescription(
+        tr("The polled values over time. Keys: + and - zoom the time axis, Left and "
+           "Right move it back and forth, Home follows the newest values again"));
+}
+
+void TrendPlot::keyPressEvent(QKeyEvent* event) {
+    const double width = t1_ - t0_;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomTime(kKeyZoom);
+            break;
+        case Qt::Key_Minus:
+            zoomTime(1 / kKeyZoom);
+            break;
+        case Qt::Key_Left:
+            setTimeRange(t0_ - width * kKeyStep, t1_ - width * kKeyStep);
+            break;
+        case Qt::Key_Right:
+            setTimeRange(t0_ + width * kKeyStep, t1_ + width * kKeyStep);
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            setFollowing(true);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
 }
 
 void TrendPlot::setSeries(std::vector<PlotSeriesStyle> styles) {
@@ -184,7 +274,7 @@ QString TrendPlot::cursorText() const {
     for (std::size_t s = 0; s < styles_.size() && s < data_.seriesCount(); ++s) {
         const double v = data_.value(s, *round);
         parts << styles_[s].name + QStringLiteral(": ") +
-                     (std::isnan(v) ? QStringLiteral("no value") : QString::number(v, 'g', 7));
+                     (std::isnan(v) ? tr("no value") : QString::number(v, 'g', 7));
     }
     return parts.join(QStringLiteral("   "));
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -15,8 +16,8 @@ namespace kt730::trend {
 
 // How one series is drawn and named in the legend.
 struct PlotSeriesStyle {
-    QString name;  // "PV (HART) [m3/h]"
-    QColor colour;
+    QString name;   // "PV (HART) [m3/h]"
+    QColor colour;  // none (invalid): the palette's text colour, black on light, white on dark
     Qt::PenStyle line = Qt::SolidLine;
 };
 
@@ -76,12 +77,21 @@ class TrendPlot : public QWidget {
     // What is on screen now, drawn into an image of `size` (the widget's size when empty).
     virtual QImage renderImage(QSize size = {}) = 0;
 
+    // The colours that read on a light and on a dark desktop alike: a series' own colour, or the
+    // palette's text colour where it has none; the difference marks' red and the red of a
+    // problem said in text, each a shade that stands out from the palette's background.
+    static QColor seriesColour(const PlotSeriesStyle& style, const QPalette& palette);
+    static QColor markColour(const QPalette& palette);
+    static QColor problemTextColour(const QPalette& palette);
+
   signals:
     // The engineer moved or zoomed the view, which may have stopped following or autoscaling.
     void viewChanged();
     void cursorMoved();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
     // What a backend does.
     virtual void showSeries(const std::vector<PlotSeriesStyle>& styles) = 0;
     virtual void showPoints(std::size_t series, const std::vector<PlotPoint>& points) = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QToolButton>
@@ -50,10 +51,11 @@ constexpr int kHartAddresses = 16;  // the transparent-mode tab's polling addres
 constexpr int kDeviceSlots = 5;
 
 // One colour per variable (Current, PV .. QV); a variable's HART and Modbus series share it and
-// differ in line style. Red is left to the difference marks.
+// differ in line style. Red is left to the difference marks. The current takes the palette's text
+// colour (none here), the others are mid shades that read on a light and on a dark plot.
 const std::array<QColor, kVariableCount> kVariableColours = {
-    QColor(0x44, 0x44, 0x44), QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
-    QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+    QColor(), QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
+    QColor(0x94, 0x67, 0xbd)};
 
 double secondsOf(std::chrono::system_clock::time_point at) {
     return static_cast<double>(
@@ -97,12 +99,14 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     hart_ = new QCheckBox(QStringLiteral("HART"));
     hart_->setObjectName(QStringLiteral("trendHart"));
     hart_->setChecked(true);
+    hart_->setAccessibleName(QStringLiteral("Poll HART"));
     hart_->setToolTip(QStringLiteral(
         "Poll the instrument's current and four variables through the module's transparent mode "
         "(HART command 3); chosen while the plot is empty"));
     modbus_ = new QCheckBox(QStringLiteral("Modbus"));
     modbus_->setObjectName(QStringLiteral("trendModbus"));
     modbus_->setChecked(true);
+    modbus_->setAccessibleName(QStringLiteral("Poll Modbus"));
     modbus_->setToolTip(QStringLiteral(
         "Poll the device slot's ten holding registers (a Modbus read); with HART as well, each "
         "variable's two series share a colour, Modbus dashed; chosen while the plot is empty"));
@@ -145,7 +149,7 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     startPause_ = new QPushButton(QStringLiteral("Start"));
     startPause_->setObjectName(QStringLiteral("trendStart"));
     startPause_->setToolTip(
-        QStringLiteral("Start polling at the interval, or pause it; the tabs stay usable"));
+        QStringLiteral("Start polling at the interval, or pause it; the tabs stay usable (F5)"));
     clear_ = new QPushButton(QStringLiteral("Clear"));
     clear_->setObjectName(QStringLiteral("trendClear"));
     clear_->setToolTip(QStringLiteral("Forget every value polled so far"));
@@ -164,7 +168,9 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     zoomRect_->setCheckable(true);
     zoomRect_->setToolTip(QStringLiteral(
         "Drag a rectangle on the plot to zoom into it; off, a drag moves the view. The wheel "
-        "zooms the time axis; a click reads the values at that time"));
+        "zooms the time axis; a click reads the values at that time. From the keyboard: Ctrl++ "
+        "and Ctrl+- zoom the time axis, Ctrl+0 follows the newest values and fits the values "
+        "again; on the plot, + and - zoom, Left and Right move, Home follows"));
     record_ = new QPushButton(kRecordCaption);
     record_->setObjectName(QStringLiteral("trendRecord"));
     record_->setToolTip(
@@ -173,7 +179,7 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     export_->setObjectName(QStringLiteral("trendExport"));
     export_->setToolTip(QStringLiteral(
         "Save what the plot shows: its values as CSV, or the picture as PNG (by the file's "
-        "ending)"));
+        "ending) (Ctrl+S)"));
 
     plot_->setObjectName(QStringLiteral("trendPlot"));
     plot_->setMinimumSize(480, 260);
@@ -214,8 +220,11 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     column->addLayout(view);
     column->addWidget(plot_, 1);
     column->addWidget(cursor_);
+    // Tab goes as the window reads: the settings, the view's row, then the plot (made first).
+    setTabOrder(export_, plot_);
 
     connect(startPause_, &QPushButton::clicked, this, [this] { polling() ? pause() : start(); });
+    addKeys();
     connect(clear_, &QPushButton::clicked, this, &TrendWindow::clear);
     connect(record_, &QPushButton::clicked, this, &TrendWindow::recordToCsv);
     connect(export_, &QPushButton::clicked, this, &TrendWindow::exportView);
@@ -574,7 +583,44 @@ void TrendWindow::showState() {
 
 void TrendWindow::say(const QString& text, bool problem) {
     status_->setText(text);
-    status_->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+    problemSaid_ = problem;
+    colourStatus();
+}
+
+// A problem is said in a red that reads on the window's background, light or dark.
+void TrendWindow::colourStatus() {
+    status_->setStyleSheet(
+        problemSaid_ ? QStringLiteral("color: %1;")
+                           .arg(TrendPlot::problemTextColour(palette()).name(QColor::HexRgb))
+                     : QString());
+}
+
+void TrendWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colourStatus();
+}
+
+// The trend without a mouse: F5 starts and pauses it, Ctrl++ (or Ctrl+=) and Ctrl+- zoom the
+// time axis, Ctrl+0 follows the newest values and fits the values again, Ctrl+S exports; Tab
+// reaches every control and the plot, whose own keys zoom and move it.
+void TrendWindow::addKeys() {
+    const auto key = [this](const QKeySequence& sequence, auto action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_F5), [this] {
+        if (startPause_->isEnabled()) startPause_->click();
+    });
+    const auto zoomIn = [this] { plot_->zoomTime(0.5); };
+    const auto zoomOut = [this] { plot_->zoomTime(2); };
+    key(QKeySequence(Qt::CTRL | Qt::Key_Plus), zoomIn);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Equal), zoomIn);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Minus), zoomOut);
+    key(QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+        plot_->setFollowing(true);
+        plot_->setAutoscaling(true);
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { export_->click(); });
 }
 
 void TrendWindow::showEvent(QShowEvent* event) {

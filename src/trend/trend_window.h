@@ -101,6 +101,7 @@ class TrendWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // A hidden window does not draw the rounds that come; it draws them when it shows.
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     Sources chosenSources() const;
@@ -112,6 +113,8 @@ class TrendWindow : public QWidget {
     bool exportCsv(const QString& path, QString& error) const;
     void showState();
     void say(const QString& text, bool problem = false);
+    void colourStatus();
+    void addKeys();
 
     TrendContext context_;
     TrendPlotData data_;
@@ -121,6 +124,7 @@ class TrendWindow : public QWidget {
     bool pausing_ = false;
     bool resumeOnReopen_ = false;    // the port's loss paused it
     std::shared_ptr<Job> checking_;  // the connection check before it goes on
+    bool problemSaid_ = false;       // the status line says a problem
     std::vector<double> values_;     // one round's, reused
     std::vector<std::uint8_t> marks_;
 

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/tab_rows.h"
 #include "support/window_fixture.h"
+#include "trend/trend_plot.h"
+#include "trend/trend_window.h"
 
 using kt730::testing::WindowFixture;
 using namespace std::string_literals;
@@ -101,20 +106,25 @@ class KeyboardTest : public QObject {
         }
     }
 
-    void tabReachesEveryButtonOfEachTabInReadingOrder_data() { kt730::testing::addTabRows(); }
-    void tabReachesEveryButtonOfEachTabInReadingOrder() {
+    void tabReachesEveryControlOfEachTabInReadingOrder_data() { kt730::testing::addTabRows(); }
+    void tabReachesEveryControlOfEachTabInReadingOrder() {
         QFETCH(int, tab);
+        f->get<QAbstractButton>("sessionLogToggle")->setChecked(true);  // its pane too
         pages()->setCurrentIndex(tab);
         QWidget* page = pages()->currentWidget();
         const std::vector<QWidget*> cycle = tabCycle();
         const QSet<QWidget*> reached(cycle.begin(), cycle.end());
 
-        for (QPushButton* button : f->window.findChildren<QPushButton*>()) {
-            const bool here = page->isAncestorOf(button) || !pages()->isAncestorOf(button);
-            if (!here || !button->isVisibleTo(&f->window) || !button->isEnabled()) continue;
-            QVERIFY2(reached.contains(button),
-                     qPrintable(button->objectName() + " \"" + button->text() + "\""));
+        // Every control a user works, on the page and around it (buttons, fields, lists, check
+        // boxes, the buffers, the status bar and the log pane).
+        QStringList missed;
+        for (QWidget* control : kt730::testing::controlsUnder(f->window)) {
+            const bool here = page->isAncestorOf(control) || !pages()->isAncestorOf(control) ||
+                              control == pages()->cornerWidget();
+            if (!here || !control->isEnabled()) continue;
+            if (!reached.contains(control)) missed << control->objectName();
         }
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         // Within a group, each control Tab reaches next stands later in the reading order; a group
         // is left only when it is done.
@@ -280,6 +290,138 @@ class KeyboardTest : public QObject {
         const QString tip = f->get<QWidget>(control.toLatin1().constData())->toolTip();
         QVERIFY2(!tip.isEmpty(), qPrintable(control));
         QVERIFY2(tip.contains(unit), qPrintable(control + ": " + tip));
+    }
+
+    // The Trend window, opened from the keyboard (Ctrl+T) with the port open.
+    kt730::trend::TrendWindow* openTrend() {
+        f->click("Button1");
+        pressKey(QKeySequence(Qt::CTRL | Qt::Key_T));
+        auto* trend = f->window.findChild<kt730::trend::TrendWindow*>();
+        if (trend == nullptr) return nullptr;
+        QApplication::setActiveWindow(trend);
+        if (!QTest::qWaitForWindowActive(trend)) return nullptr;
+        return trend;
+    }
+
+    // Tab goes round `window` from `first`: the controls it reaches, in order.
+    static std::vector<QWidget*> cycleFrom(QWidget* first) {
+        first->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> cycle{focusedControl()};
+        for (int i = 0; i < kMaxTabPresses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = focusedControl();
+            if (now == cycle.front() || now == nullptr) break;
+            cycle.push_back(now);
+        }
+        return cycle;
+    }
+
+    // Each control of `window` that a user works, and the trend's plot, is in `cycle`.
+    static QStringList missedIn(const std::vector<QWidget*>& cycle, QWidget& window) {
+        const QSet<QWidget*> reached(cycle.begin(), cycle.end());
+        QStringList missed;
+        for (QWidget* control : kt730::testing::controlsUnder(window)) {
+            if (control->isEnabled() && !reached.contains(control)) missed << nameOf(control);
+        }
+        return missed;
+    }
+
+    // Tab reaches every control of the Trend window and its plot, row by row, left to right.
+    void tabGoesRoundTheTrendWindowInReadingOrder() {
+        auto* trend = openTrend();
+        QVERIFY(trend != nullptr);
+        auto* plot = trend->findChild<QWidget*>(QStringLiteral("trendPlot"));
+        const std::vector<QWidget*> cycle =
+            cycleFrom(trend->findChild<QWidget*>(QStringLiteral("trendHart")));
+        const QStringList missed = missedIn(cycle, *trend);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        QVERIFY(std::find(cycle.begin(), cycle.end(), plot) != cycle.end());
+        for (size_t i = 0; i + 1 < cycle.size(); ++i) {
+            QVERIFY2(readsAfter(cycle[i], cycle[i + 1], trend),
+                     qPrintable(nameOf(cycle[i]) + " -> " + nameOf(cycle[i + 1])));
+        }
+    }
+
+    // F5 starts and pauses the trend, Ctrl+= and Ctrl+- zoom its time axis and Ctrl+0 brings it
+    // back to the newest values, Ctrl+S exports; each is named in a tooltip. On the plot, + and -
+    // zoom, Left moves back and Home follows again.
+    void theTrendWorksWithoutAMouse() {
+        auto* trend = openTrend();
+        QVERIFY(trend != nullptr);
+        auto& plot = trend->plot();
+        auto* startPause = trend->findChild<QPushButton*>(QStringLiteral("trendStart"));
+        QVERIFY2(startPause->toolTip().contains("(F5)"), qPrintable(startPause->toolTip()));
+        QVERIFY(trend->findChild<QWidget*>(QStringLiteral("trendZoomRect"))
+                    ->toolTip()
+                    .contains("Ctrl++"));
+        QVERIFY(trend->findChild<QWidget*>(QStringLiteral("trendExport"))
+                    ->toolTip()
+                    .contains("(Ctrl+S)"));
+        trend->findChild<QDoubleSpinBox*>(QStringLiteral("trendInterval"))->setValue(60);
+        QWidget* start = trend->findChild<QWidget*>(QStringLiteral("trendHart"));
+        start->setFocus();
+
+        QTest::keyClick(start, Qt::Key_F5);
+        QVERIFY(trend->polling());
+        QTest::keyClick(start, Qt::Key_F5);
+        for (int i = 0; i < 100 && trend->polling(); ++i) f->advance(100);
+        QVERIFY(!trend->polling());
+
+        const double span = plot.span();
+        QTest::keyClick(start, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(plot.span(), span / 2);
+        QTest::keyClick(start, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(start, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(plot.span(), span * 2);
+        QVERIFY(plot.following());
+
+        plot.setFocus();
+        QTest::keyClick(&plot, Qt::Key_Plus);
+        QCOMPARE(plot.span(), span);
+        const double from = plot.timeFrom();
+        QTest::keyClick(&plot, Qt::Key_Left);
+        QVERIFY(!plot.following());
+        QCOMPARE(plot.timeFrom(), from - span / 4);
+        QTest::keyClick(&plot, Qt::Key_Home);
+        QVERIFY(plot.following());
+        plot.setAutoscaling(false);
+        QTest::keyClick(&plot, Qt::Key_Left);
+        QTest::keyClick(start, Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(plot.following() && plot.autoscaling());
+
+        int asked = 0;
+        trend->askSaveFile = [&asked](QWidget*, const QString&, const QString&) {
+            ++asked;
+            return QString();
+        };
+        QTest::keyClick(start, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+    }
+
+    // The dialogs: Tab goes round every control each shows.
+    void tabGoesRoundEachDialog_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("Find Module") << 0 << "findModuleButton";
+        QTest::newRow("HART Instruments") << 1 << "hartScanButton";
+    }
+    void tabGoesRoundEachDialog() {
+        QFETCH(int, tab);
+        QFETCH(QString, opener);
+        if (tab == 1) f->click("Button1");  // the scan runs on the open port
+        pages()->setCurrentIndex(tab);
+        f->get<QComboBox>("SPREALCOM")->setEditText(QStringLiteral("/dev/ttyUSB0"));
+        f->click(opener.toLatin1().constData());
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) !=
+                    nullptr);
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first != nullptr && dialog->isAncestorOf(first));
+        const QStringList missed = missedIn(cycleFrom(first), *dialog);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        dialog->reject();
     }
 };
 

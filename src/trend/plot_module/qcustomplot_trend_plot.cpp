@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <type_traits>
 
 #include "trend/loaded_plot.h"
@@ -35,8 +36,6 @@ class QCustomPlotTrendPlot final : public TrendPlot {
         ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss\nyyyy-MM-dd"));
         plot_->xAxis->setTicker(ticker);
         plot_->legend->setVisible(true);
-        plot_->legend->setFont(font());
-        plot_->legend->setBrush(QColor(255, 255, 255, 210));
 
         // The difference marks are drawn over the lines.
         plot_->addLayer(QStringLiteral("marks"), plot_->layer(QStringLiteral("main")),
@@ -45,12 +44,10 @@ class QCustomPlotTrendPlot final : public TrendPlot {
         marks_->setLayer(QStringLiteral("marks"));
         marks_->setName(QStringLiteral("Differs beyond the tolerance"));
         marks_->setLineStyle(QCPGraph::lsNone);
-        marks_->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::red, 2), Qt::NoBrush, 9));
         marks_->setAdaptiveSampling(false);
         cursorLine_ = new QCPItemStraightLine(plot_);
-        cursorLine_->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
         cursorLine_->setVisible(false);
+        applyLook();
 
         connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this](const QCPRange& r) {
@@ -83,8 +80,11 @@ class QCustomPlotTrendPlot final : public TrendPlot {
 
     QImage renderImage(QSize size) override {
         if (size.isEmpty()) size = plot_->size();
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
+        // As sharp as the screen shows it: the image has the screen's pixels per unit.
+        const qreal ratio = std::max(devicePixelRatioF(), qreal{1});
+        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(palette().color(QPalette::Base));
         QCPPainter painter(&image);
         plot_->toPainter(&painter, size.width(), size.height());
         painter.end();
@@ -92,6 +92,18 @@ class QCustomPlotTrendPlot final : public TrendPlot {
     }
 
   protected:
+    // A new palette (a dark desktop), style or font is taken at once.
+    void changeEvent(QEvent* event) override {
+        TrendPlot::changeEvent(event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::PaletteChange || type == QEvent::FontChange ||
+            type == QEvent::StyleChange) {
+            applyLook();
+            showSeries(series());
+            draw();
+        }
+    }
+
     void showSeries(const std::vector<PlotSeriesStyle>& styles) override {
         while (graphs_.size() > styles.size()) {
             plot_->removeGraph(graphs_.back());
@@ -105,8 +117,7 @@ class QCustomPlotTrendPlot final : public TrendPlot {
         }
         for (std::size_t s = 0; s < styles.size(); ++s) {
             graphs_[s]->setName(styles[s].name);
-            // One pixel wide: a wider pen, dashed and smoothed, takes ten times as long to draw.
-            graphs_[s]->setPen(QPen(styles[s].colour, 1, styles[s].line));
+            graphs_[s]->setPen(linePen(seriesColour(styles[s], palette()), styles[s].line));
         }
         // The difference marks come last in the legend.
         marks_->removeFromLegend();
@@ -135,7 +146,14 @@ class QCustomPlotTrendPlot final : public TrendPlot {
         }
     }
 
-    void draw() override { plot_->replot(QCustomPlot::rpImmediateRefresh); }
+    void draw() override {
+        // The window may have moved to a screen of another scale since the buffer was made.
+        if (const qreal ratio = devicePixelRatioF(); ratio != plot_->bufferDevicePixelRatio()) {
+            plot_->setBufferDevicePixelRatio(ratio);
+            showSeries(series());  // the lines' pens are in the screen's pixels
+        }
+        plot_->replot(QCustomPlot::rpImmediateRefresh);
+    }
 
     int plotColumns() const override {
         const int w = plot_->axisRect()->width();
@@ -143,6 +161,62 @@ class QCustomPlotTrendPlot final : public TrendPlot {
     }
 
   private:
+    // The colours from the palette, so that the plot reads on a light and on a dark desktop, and
+    // the fonts from the widget's. Pens are one unit wide, never 0: a 0 pen is one device pixel,
+    // a hairline at scale 2.
+    void applyLook() {
+        const QPalette& colours = palette();
+        const QColor base = colours.color(QPalette::Base);
+        const QColor text = colours.color(QPalette::Text);
+        const QColor grid = mixed(text, base, kGridShare);
+        plot_->setBackground(base);
+        for (QCPAxis* axis : plot_->axisRect()->axes()) {
+            axis->setBasePen(QPen(text, 1));
+            axis->setTickPen(QPen(text, 1));
+            axis->setSubTickPen(QPen(text, 1));
+            axis->setTickLabelColor(text);
+            axis->setLabelColor(text);
+            axis->setTickLabelFont(font());
+            axis->setLabelFont(font());
+            axis->grid()->setPen(QPen(grid, 1, Qt::DotLine));
+            axis->grid()->setZeroLinePen(QPen(grid, 1));
+        }
+        QColor legendBack = base;
+        legendBack.setAlpha(kLegendOpacity);
+        plot_->legend->setBrush(legendBack);
+        plot_->legend->setBorderPen(QPen(mixed(text, base, kBorderShare), 1));
+        plot_->legend->setTextColor(text);
+        plot_->legend->setFont(font());
+        plot_->selectionRect()->setPen(QPen(text, 1, Qt::DashLine));
+        marks_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
+                                                QPen(markColour(colours), kMarkPenWidth),
+                                                Qt::NoBrush, kMarkSize));
+        cursorLine_->setPen(QPen(text, 1, Qt::DashLine));
+    }
+
+    // A series' pen: one unit wide, so two pixels at scale 2. A cosmetic pen as wide as the
+    // screen's pixels per unit: QCustomPlot draws a pen of width 1 as a hairline of one pixel at
+    // any scale, and a non-cosmetic wider pen, dashed and smoothed, takes ten times as long.
+    QPen linePen(const QColor& colour, Qt::PenStyle style) const {
+        QPen pen(colour, std::max(devicePixelRatioF(), qreal{1}), style);
+        pen.setCosmetic(true);
+        return pen;
+    }
+
+    // `a` over `b` at `share` (0 to 1).
+    static QColor mixed(const QColor& a, const QColor& b, double share) {
+        const auto mix = [share](double x, double y) { return x * share + y * (1 - share); };
+        return QColor::fromRgbF(static_cast<float>(mix(a.redF(), b.redF())),
+                                static_cast<float>(mix(a.greenF(), b.greenF())),
+                                static_cast<float>(mix(a.blueF(), b.blueF())));
+    }
+
+    static constexpr double kGridShare = 0.25;   // the grid: a quarter of the text colour
+    static constexpr double kBorderShare = 0.5;  // the legend's frame
+    static constexpr int kLegendOpacity = 220;   // of 255: the lines behind it show faintly
+    static constexpr qreal kMarkPenWidth = 2;    // in units, as the mark's size
+    static constexpr double kMarkSize = 9;
+
     void fill(QCPGraph& graph, const std::vector<PlotPoint>& points) {
         buffer_.resize(static_cast<qsizetype>(points.size()));
         for (std::size_t i = 0; i < points.size(); ++i) {
