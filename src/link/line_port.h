@@ -29,6 +29,9 @@ class LinePort : public SerialPort {
     std::vector<PortInfo> availablePorts() const override { return serial_.availablePorts(); }
     std::optional<std::string> stableName() const override { return active_->stableName(); }
     std::optional<std::string> deviceAt(const std::string& name) const override;
+    // How an open error's advice ends: "press Open again" in the window, "run the command again"
+    // on the command line. A server's messages name the server and what to check either way.
+    void setOpenAdvice(OpenAdvice advice) { serial_.setOpenAdvice(advice); }
 
   private:
     SerialPort& portFor(const std::string& name);
