@@ -247,8 +247,9 @@ void TrendJob::readSystem() {
 void TrendJob::readSlot() {
     const std::string n = std::to_string(settings_.slot);
     if (progress_) progress_({1, 4, "Reading device slot " + n + "'s value formats"});
+    // The reply needs only "QQ" somewhere, as the Modbus tab's parse asks.
     submit(ModuleRequest::text(modbusmap::deviceQuery(settings_.slot), RequestKind::TextQuery,
-                               "QQ" + n + ":"),
+                               "QQ"),
            [this, n](const ExchangeResult& result) {
                if (endedBy(result, "reading device slot " + n)) return;
                if (!result.ok()) {

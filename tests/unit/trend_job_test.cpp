@@ -362,6 +362,23 @@ TEST_F(TrendJobTest, ABadSlotReplyFailsTheStart) {
     EXPECT_NE(endMessage.find("device slot 0"), std::string::npos) << endMessage;
 }
 
+// The Modbus tab takes a slot reply that holds "QQ" anywhere; so does the trend, whatever
+// follows it.
+TEST_F(TrendJobTest, ASlotReplyWithQqAnywhereIsTaken) {
+    module.slot =
+        "FMW:0,0.001;FMU:1.000,1.000,1.000;HART0:1,1,01,5,060;DFO0:00000;"
+        "ZDY0:8,0000,0000,0000,0000;MD:0;CAMD01:0<00,;CAMD02:0<00,;QQ";
+    TrendSettings settings;
+    settings.interval = 1000ms;
+    TrendJob job(settings, clock);
+    job.setRoundLimit(1);
+    start(job);
+    pump(20000ms);
+    ASSERT_EQ(ends, 1);
+    EXPECT_EQ(end, JobEnd::Done) << endMessage;
+    ASSERT_EQ(rounds.size(), 1u);
+}
+
 TEST(TrendInterval, OneRoundsTimeOnTheLines) {
     // Command 3 with 7 preambles: 16 bytes out, 40 back; the Modbus read 8 out, 25 back; 11 bits
     // a character. At 9600 baud 56 characters take 65 ms and 33 take 38 ms; at 1200 baud the 56
