@@ -139,6 +139,8 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
         "more than this, in the Modbus value's unit, is marked with a red ring"));
     relativeTolerance_ = new QDoubleSpinBox;
     relativeTolerance_->setObjectName(QStringLiteral("trendRelativeTolerance"));
+    // It stands beside the tolerance with no label of its own.
+    relativeTolerance_->setAccessibleName(QStringLiteral("Relative tolerance"));
     relativeTolerance_->setDecimals(3);
     relativeTolerance_->setRange(0, kPercent);
     relativeTolerance_->setValue(kDefaultRelativePercent);

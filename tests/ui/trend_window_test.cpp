@@ -453,7 +453,7 @@ class TrendWindowTest : public QObject {
         QVERIFY(!t.trend->polling());
         QCOMPARE(t.written(), std::string("QQQ#QV#"));
         t.port.deliver("QV:KT730-T-B-2,V1.00");
-        t.advance(25);
+        t.advance(105);  // the module's 100 ms of quiet ends the reply
         QVERIFY(t.trend->polling());
         QCOMPARE(t.started, 2);
         // The time the port was out is a gap: the next round starts a line of its own.
