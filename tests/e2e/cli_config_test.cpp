@@ -1,11 +1,16 @@
 // A module's whole configuration from the command line, against simulators: read, write, diff,
 // as an engineer runs them with no display.
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/headless_run.h"
 #include "support/sim_process.h"
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 using kt730::testing::HeadlessRun;
 using kt730::testing::runHeadless;
@@ -316,6 +321,51 @@ class CliConfigTest : public QObject {
                      qPrintable(read.out));
         }
     }
+
+#ifndef _WIN32
+    // Ctrl+C in the middle of a write to several modules cancels each after its exchange in
+    // flight; a port not started yet (--jobs 1) ends cancelled, and the status says so.
+    void ctrlCCancelsEveryWrite() {
+        SimProcess a({"--preset", "7"});
+        SimProcess one;
+        SimProcess two;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a.json");
+        QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(KT730_CONFIG_PATH), {"write", file, "--port", one.device(),
+                                                          "--port", two.device(), "--jobs", "1"});
+        QVERIFY(process.waitForStarted(10000));
+        const QString writing = "kt730-config write: " + one.device() + ": Writing ";
+        QString err;
+        while (!err.contains(writing) && process.waitForReadyRead(10000)) {
+            err += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+        QVERIFY2(err.contains(writing), qPrintable(err));
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(30000));
+        err += QString::fromLocal8Bit(process.readAllStandardError());
+        const HeadlessRun run{process.exitCode(),
+                              QString::fromLocal8Bit(process.readAllStandardOutput()), err};
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains("cancelling every write after its exchange in flight"),
+                 qPrintable(run.err));
+        QVERIFY2(summaryOf(run, one.device()).startsWith(one.device() + ": cancelled; "),
+                 qPrintable(run.out));
+        QVERIFY2(summaryOf(run, one.device()).contains("cancelled after "), qPrintable(run.out));
+        QCOMPARE(summaryOf(run, two.device()),
+                 two.device() +
+                     ": cancelled; nothing written; not read back; not started: "
+                     "cancelled");
+        QVERIFY(eventsOf(run, two.device()).isEmpty());
+    }
+#endif
 
     // A units file or an option that cannot be used is refused before any port is opened: a
     // clear message, exit status 2, and no progress of any port. %1 and %2 stand for the two
