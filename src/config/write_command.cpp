@@ -177,17 +177,17 @@ int run(const QStringList& arguments) {
     const bool several = ports.size() > 1 || parser.isSet(units);
     std::size_t jobLimit = static_cast<std::size_t>(ports.size());
     std::vector<PortTarget> targets;
-    if (several) {
-        if (parser.isSet(jobs)) {
-            bool number = false;
-            const int n = parser.value(jobs).trimmed().toInt(&number);
-            if (!number || n < 1) {
-                cli::complain(kName, "--jobs " + parser.value(jobs).toStdString() +
-                                         ": how many modules at once, a whole number from 1");
-                return cli::kExitError;
-            }
-            jobLimit = std::min(jobLimit, static_cast<std::size_t>(n));
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        const int n = parser.value(jobs).trimmed().toInt(&number);
+        if (!number || n < 1) {
+            cli::complain(kName, "--jobs " + parser.value(jobs).toStdString() +
+                                     ": how many modules at once, a whole number from 1");
+            return cli::kExitError;
         }
+        jobLimit = std::min(jobLimit, static_cast<std::size_t>(n));
+    }
+    if (several) {
         if (parser.isSet(units) && !options.write.includeIdentity) {
             cli::complain(kName,
                           "--units gives each module its slave address, which is written only "
