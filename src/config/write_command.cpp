@@ -33,11 +33,18 @@ const std::map<QString, SectionKind> kSections = {
     {"calibration", SectionKind::Calibration},
 };
 
-// The name two spellings of one port share: the device a link (/dev/serial/by-id/...) points to.
+// The name two spellings of one port share: the device a link (/dev/serial/by-id/...) points to,
+// and a relative name (ttyUSB0, pts/3) is the device under /dev, as the serial port opens it.
 std::string portKey(const std::string& name) {
     if (isNetworkPortName(name)) return name;
-    const QString canonical = QFileInfo(QString::fromStdString(name)).canonicalFilePath();
-    return canonical.isEmpty() ? name : canonical.toStdString();
+    QString path = QString::fromStdString(name);
+#ifndef _WIN32
+    if (!path.startsWith('/') && !path.startsWith("./") && !path.startsWith("../")) {
+        path = "/dev/" + path;
+    }
+#endif
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path.toStdString() : canonical.toStdString();
 }
 
 // The units file's rows, or nothing with the reasons on stderr. The file is read up to one byte

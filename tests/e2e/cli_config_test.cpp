@@ -369,7 +369,7 @@ class CliConfigTest : public QObject {
 
     // A units file or an option that cannot be used is refused before any port is opened: a
     // clear message, exit status 2, and no progress of any port. %1 and %2 stand for the two
-    // modules' ports.
+    // modules' ports, %3 for the first one's name under /dev (pts/3), which the port opens too.
     void badUnitsAreRefusedBeforeAnythingIsSent_data() {
         QTest::addColumn<QByteArray>("units");
         QTest::addColumn<QStringList>("options");
@@ -401,6 +401,9 @@ class CliConfigTest : public QObject {
         QTest::newRow("a port given twice")
             << QByteArray("port,slave_address\n%1,5\n%2,6\n")
             << QStringList{"--include-identity", "--port", "%1"} << "--port %1 is given twice";
+        QTest::newRow("one port by two names") << QByteArray("port,slave_address\n%1,5\n%2,6\n")
+                                               << QStringList{"--include-identity", "--port", "%3"}
+                                               << "--port %3 is the same port as --port %1";
         QTest::newRow("no units file") << QByteArray() << both << "cannot read the units file";
         QTest::newRow("--jobs 0") << QByteArray("port,slave_address\n%1,5\n%2,6\n")
                                   << QStringList{"--include-identity", "--jobs", "0"}
@@ -425,12 +428,18 @@ class CliConfigTest : public QObject {
         QStringList arguments = {"write",  file,         "--port",  one.device(),
                                  "--port", two.device(), "--units", path};
         for (const QString& option : options) {
-            arguments << QString(option).replace("%1", one.device());
+            arguments << QString(option)
+                             .replace("%1", one.device())
+                             .replace("%3",
+                                      QString(one.device()).remove(QRegularExpression("^/dev/")));
         }
         const HeadlessRun write = runHeadless(arguments);
         QCOMPARE(write.status, 2);
         const QString expected =
-            QString(message).replace("%1", one.device()).replace("%2", two.device());
+            QString(message)
+                .replace("%1", one.device())
+                .replace("%2", two.device())
+                .replace("%3", QString(one.device()).remove(QRegularExpression("^/dev/")));
         QVERIFY2(write.err.contains(expected), qPrintable(write.err));
         QVERIFY(write.out.isEmpty());
         QVERIFY2(eventsOf(write, one.device()).isEmpty() && eventsOf(write, two.device()).isEmpty(),
