@@ -322,6 +322,38 @@ class CliConfigTest : public QObject {
         }
     }
 
+    // A file that changes the line the tool is on (RS485 A to 115200 baud, odd parity), written
+    // with its identity to two modules at once: each port reopens at the new settings on its own
+    // and is read back there.
+    void eachPortReopensAtItsNewLine() {
+        SimProcess a({"--preset", "7"});
+        SimProcess one;
+        SimProcess two;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a.json");
+        QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
+        QVERIFY(fileText(file).contains("\"baud\": 115200"));
+        const HeadlessRun write = runHeadless(
+            {"write", file, "--port", one.device(), "--port", two.device(), "--include-identity"});
+        QVERIFY2(write.status == 0, qPrintable(write.out + write.err));
+        for (const SimProcess* sim : {&one, &two}) {
+            QVERIFY2(summaryOf(write, sim->device()).endsWith(" settings written; read back"),
+                     qPrintable(write.out));
+            QVERIFY2(eventsOf(write, sim->device())
+                         .contains("kt730-config write: " + sim->device() +
+                                   ": the module's port now runs at 115200 baud; reopening there "
+                                   "to read it back"),
+                     qPrintable(write.err));
+            const HeadlessRun same = runHeadless(
+                {"diff", file, "port:" + sim->device(), "--baud", "115200", "--parity", "odd"});
+            // Everything but the calibration, which was not asked for, is the file's now.
+            QVERIFY2(same.status == 0 || same.status == 1, qPrintable(same.err));
+            for (const QString& line : same.out.split('\n', Qt::SkipEmptyParts)) {
+                QVERIFY2(line.startsWith("calibration."), qPrintable(line));
+            }
+        }
+    }
+
 #ifndef _WIN32
     // Ctrl+C in the middle of a write to several modules cancels each after its exchange in
     // flight; a port not started yet (--jobs 1) ends cancelled, and the status says so.
