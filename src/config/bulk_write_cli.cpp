@@ -89,21 +89,7 @@ class PortWrite {
 
     void written(JobEnd end, const std::string& message) {
         const WriteConfigurationJob& job = *job_;
-        if (job.hasBefore()) {
-            result_.asFound = job.before();
-            DiffScope scope;
-            scope.line = options_.write.includeIdentity;
-            scope.calibration = options_.write.includeCalibration;
-            for (Difference& d : differences(job.before(), target_, scope)) {
-                if (options_.write.only.empty() || options_.write.only.count(d.section.kind) > 0) {
-                    result_.changes.push_back(std::move(d));
-                }
-            }
-        }
-        result_.plan = job.plan();
-        result_.written = job.written();
-        result_.confirmedByReading = job.readBack();
-        result_.asLeft = job.after();
+        takeWriteJob(job, target_, options_.write, result_);
         if (end == JobEnd::Cancelled) {
             result_.failure = message;
             finish(PortOutcome::Cancelled);

@@ -53,6 +53,26 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
+void takeWriteJob(const WriteConfigurationJob& job, const Configuration& target,
+                  const WriteOptions& options, PortWriteResult& result) {
+    result.changes.clear();
+    if (job.hasBefore()) {
+        result.asFound = job.before();
+        DiffScope scope;
+        scope.line = options.includeIdentity;
+        scope.calibration = options.includeCalibration;
+        for (Difference& d : differences(job.before(), target, scope)) {
+            if (options.only.empty() || options.only.count(d.section.kind) > 0) {
+                result.changes.push_back(std::move(d));
+            }
+        }
+    }
+    result.plan = job.plan();
+    result.written = job.written();
+    result.confirmedByReading = job.readBack();
+    result.asLeft = job.after();
+}
+
 std::string_view outcomeName(PortOutcome outcome) {
     switch (outcome) {
         case PortOutcome::Unchanged:

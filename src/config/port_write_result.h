@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_write_job.h"
 #include "config/configuration.h"
 #include "config/configuration_diff.h"
 #include "config/write_plan.h"
@@ -57,6 +58,14 @@ struct PortWriteResult {
                outcome == PortOutcome::Differs;
     }
 };
+
+// Takes into `result` what an ended write of `target` came to: the module as found and as read
+// back (when they were read), the differences in the write's scope (`options`: the identity and
+// calibration only when included, the --only sections), the set commands planned, and how many
+// were written and how many of those confirmed by reading them back. The outcome, the verdict and
+// the failure are the caller's, who knows how the job ended and what followed it.
+void takeWriteJob(const WriteConfigurationJob& job, const Configuration& target,
+                  const WriteOptions& options, PortWriteResult& result);
 
 // The port as the summary names it: "/dev/ttyUSB1", "/dev/ttyUSB1 [pump-2, slave address 12]".
 std::string portLabel(const PortWriteResult& result);
