@@ -14,6 +14,8 @@ constexpr int kLeastAddress = 1;
 constexpr int kGreatestAddress = 247;
 // A file with many faults gets this many messages and a line that says there are more.
 constexpr std::size_t kErrorLimit = 20;
+// A bad field longer than this is not repeated in its message.
+constexpr std::size_t kShownFieldLimit = 32;
 
 constexpr std::string_view kPortColumn = "port";
 constexpr std::string_view kAddressColumn = "slave_address";
@@ -30,6 +32,12 @@ bool hasControl(std::string_view text) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7F;
     });
+}
+
+// A field as a message shows it: as it stands, unless it could break the message's line.
+std::string shown(std::string_view field) {
+    return hasControl(field) || field.size() > kShownFieldLimit ? std::string("...")
+                                                                : std::string(field);
 }
 
 std::string lowered(std::string_view text) {
@@ -115,7 +123,7 @@ std::optional<Columns> readHeader(const std::vector<std::string>& fields, const 
                     : name == kTagColumn     ? &columns.tag
                                              : nullptr;
         if (slot == nullptr) {
-            errors.push_back(where + "unknown column '" + fields[k] +
+            errors.push_back(where + "unknown column '" + shown(fields[k]) +
                              "': the columns are port, slave_address and, optionally, tag");
             good = false;
         } else if (*slot >= 0) {
@@ -195,18 +203,22 @@ UnitsReading readUnits(std::string_view text,
         const std::string& address = (*fields)[static_cast<std::size_t>(columns->address)];
         if (columns->tag >= 0) row.tag = (*fields)[static_cast<std::size_t>(columns->tag)];
         bool good = true;
+        bool portFit = false;  // fit to be named in a message
         if (row.port.empty()) {
             reading.errors.push_back(where + "the port is empty");
-            good = false;
         } else if (hasControl(row.port)) {
             reading.errors.push_back(where + "the port holds a control character");
-            good = false;
+        } else if (row.port.size() > kUnitPortLimit) {
+            reading.errors.push_back(where + "the port is longer than " +
+                                     std::to_string(kUnitPortLimit) + " characters");
+        } else {
+            portFit = true;
         }
+        good = portFit;
         if (const auto value = addressFrom(address)) {
             row.slaveAddress = *value;
         } else {
-            reading.errors.push_back(where + "slave_address '" +
-                                     (hasControl(address) ? std::string("...") : address) +
+            reading.errors.push_back(where + "slave_address '" + shown(address) +
                                      "' is not a whole number in 1..247");
             good = false;
         }
@@ -218,7 +230,7 @@ UnitsReading readUnits(std::string_view text,
                                      std::to_string(kUnitTagLimit) + " characters");
             good = false;
         }
-        if (!row.port.empty()) {
+        if (portFit) {
             const auto [first, added] = portLines.emplace(portKey(row.port), lineNumber);
             if (!added) {
                 reading.errors.push_back(where + "the port " + row.port + " is already on line " +

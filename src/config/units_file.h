@@ -19,6 +19,8 @@ namespace kt730::config {
 inline constexpr std::size_t kUnitsFileSizeLimit = 64 * 1024;
 // A tag names a module for the engineer; longer text is not a tag.
 inline constexpr std::size_t kUnitTagLimit = 64;
+// No port's name is longer; a longer field is not a port.
+inline constexpr std::size_t kUnitPortLimit = 256;
 
 struct UnitRow {
     std::string port;

@@ -95,6 +95,13 @@ TEST(UnitsFile, BadFilesSayWhereAndWhy) {
          "line 4: the port /dev/ttyUSB0 is already on line 2"},
         {"port,slave_address\n/dev/ttyUSB0,1\n/dev/serial/by-id/usb-a,2\n",
          "line 3: the port /dev/serial/by-id/usb-a is already on line 2"},
+        {"port,slave_address\n/dev/" + std::string(260, 'p') + ",1\n",
+         "line 2: the port is longer than 256 characters"},
+        // A long or broken field is not repeated in the message.
+        {"port,slave_address\n/dev/ttyUSB0," + std::string(40, '9') + "\n",
+         "line 2: slave_address '...' is not a whole number"},
+        {"port,slave_address\n/dev/ttyUSB0,1\x01\n", "line 2: slave_address '...'"},
+        {"port,slave\x1b_address\n", "line 1: unknown column '...'"},
         {"port,slave_address\n" + std::string(kUnitsFileSizeLimit, 'x'),
          "the file is larger than 64 KiB"},
     };
