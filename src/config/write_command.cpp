@@ -102,6 +102,59 @@ bool printDryRun(const std::vector<PortWriteResult>& results) {
     return true;
 }
 
+// The ports of a write to several modules, each checked and none given twice; nothing, with the
+// reason on stderr, when one is wrong.
+std::optional<std::vector<PortTarget>> portTargets(const cli::LineOptions& line,
+                                                   const QCommandLineParser& parser,
+                                                   const QStringList& ports) {
+    std::vector<PortTarget> targets;
+    std::map<std::string, std::string> seen;  // a port's key → the name it was given as
+    for (const QString& port : ports) {
+        const cli::LineOptions::Read each = line.read(parser, port);
+        if (!each.error.empty()) {
+            cli::complain(kName, each.error);
+            return std::nullopt;
+        }
+        const auto [first, added] = seen.emplace(portKey(each.settings.name), each.settings.name);
+        if (!added) {
+            cli::complain(kName, "--port " + each.settings.name +
+                                     (first->second == each.settings.name
+                                          ? " is given twice"
+                                          : " is the same port as --port " + first->second) +
+                                     ": each module is written once");
+            return std::nullopt;
+        }
+        targets.push_back({each.settings, {}, std::nullopt});
+    }
+    return targets;
+}
+
+// Writes `target` to several modules at once, then prints each port's block of a dry run and
+// one summary line per port on stdout, and counts them up on stderr; gives the exit status.
+int writeSeveral(const Configuration& target, const WriteConfigurationJob::Options& options,
+                 const std::vector<PortTarget>& targets, const cli::LineOptions::Read& settings,
+                 std::size_t jobs,
+                 const std::function<std::optional<std::string>(cli::HeadlessLine&)>& prepare) {
+    const auto results =
+        writeToPorts(kName, target, options, targets, settings.dtr, settings.rts, jobs, prepare);
+    if (!results) return cli::kExitError;
+    if (options.dryRun && !printDryRun(*results)) return cli::kExitError;
+    std::map<PortOutcome, int> counts;
+    for (const PortWriteResult& r : *results) {
+        if (!cli::printOut(summaryLine(r) + "\n")) return cli::kExitError;
+        ++counts[r.outcome];
+    }
+    std::string sum;
+    for (const auto& [outcome, count] : counts) {
+        sum += (sum.empty() ? "" : ", ") + std::to_string(count) + " " +
+               std::string(outcomeName(outcome));
+    }
+    std::fprintf(stderr, "kt730-config write: %zu %s: %s%s\n", results->size(),
+                 results->size() == 1 ? "module" : "modules", sum.c_str(),
+                 options.dryRun ? "; nothing was sent (dry run)" : "");
+    return bulkExitStatus(*results);
+}
+
 int run(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -208,30 +261,14 @@ int run(const QStringList& arguments) {
                           "add --only identity, or leave --units out");
             return cli::kExitError;
         }
-        std::map<std::string, std::string> seen;  // a port's key → the name it was given as
-        for (const QString& port : ports) {
-            const cli::LineOptions::Read each = line.read(parser, port);
-            if (!each.error.empty()) {
-                cli::complain(kName, each.error);
-                return cli::kExitError;
-            }
-            const auto [first, added] =
-                seen.emplace(portKey(each.settings.name), each.settings.name);
-            if (!added) {
-                cli::complain(kName, "--port " + each.settings.name +
-                                         (first->second == each.settings.name
-                                              ? " is given twice"
-                                              : " is the same port as --port " + first->second) +
-                                         ": each module is written once");
-                return cli::kExitError;
-            }
-            targets.push_back({each.settings, {}, std::nullopt});
-        }
+        const auto checked = portTargets(line, parser, ports);
+        if (!checked) return cli::kExitError;
+        targets = *checked;
     }
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
-    if (several && parser.isSet(units)) {
+    if (parser.isSet(units)) {  // which makes the write one to several modules
         std::vector<std::string> names;
         for (const PortTarget& t : targets) names.push_back(t.line.name);
         const auto rows = loadUnits(parser.value(units), names);
@@ -247,24 +284,9 @@ int run(const QStringList& arguments) {
                      "there is nothing to send (the production data is never written)\n");
     }
     if (several) {
-        const auto results = writeToPorts(
-            kName, *target, options, targets, settings.dtr, settings.rts, jobLimit,
+        return writeSeveral(
+            *target, options, targets, settings, jobLimit,
             [&](cli::HeadlessLine& session) { return line.showTraffic(parser, session); });
-        if (!results) return cli::kExitError;
-        if (options.dryRun && !printDryRun(*results)) return cli::kExitError;
-        std::map<PortOutcome, int> counts;
-        for (const PortWriteResult& r : *results) {
-            if (!cli::printOut(summaryLine(r) + "\n")) return cli::kExitError;
-            ++counts[r.outcome];
-        }
-        std::string sum;
-        for (const auto& [outcome, count] : counts) {
-            sum += (sum.empty() ? "" : ", ") + std::to_string(count) + " " +
-                   std::string(outcomeName(outcome));
-        }
-        std::fprintf(stderr, "kt730-config write: %zu modules: %s%s\n", results->size(),
-                     sum.c_str(), options.dryRun ? "; nothing was sent (dry run)" : "");
-        return bulkExitStatus(*results);
     }
 
     cli::HeadlessLine session(kName);
