@@ -105,6 +105,7 @@ int ReadConfigurationJob::requestCount() { return static_cast<int>(configuration
 
 void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress, EndHandler ended) {
     configuration_ = Configuration{};
+    answered_ = false;
     configuration_.toolVersion = toolVersion_;
     configuration_.readAt = readAt_ ? readAt_() : std::string();
     queries_ = configurationQueries();
@@ -127,6 +128,7 @@ void ReadConfigurationJob::next(std::size_t index) {
     }
     client_->submit(query.request(), [this, index, alive = alive_](const ExchangeResult& result) {
         if (!*alive) return;
+        if (!result.reply.empty()) answered_ = true;
         const ConfigurationQuery& q = queries_[index];
         if (result.outcome == ExchangeOutcome::Cancelled) {
             ended_(JobEnd::Cancelled, title() + ": cancelled after " + std::to_string(index) +

@@ -52,6 +52,8 @@ class ReadConfigurationJob : public Job {
 
     // What was read; complete once the job has ended Done.
     const Configuration& configuration() const { return configuration_; }
+    // Whether any bytes came back from the module, a reply that could not be read included.
+    bool moduleAnswered() const { return answered_; }
     // How many requests a whole read takes.
     static int requestCount();
 
@@ -61,6 +63,7 @@ class ReadConfigurationJob : public Job {
     std::string toolVersion_;
     std::function<std::string()> readAt_;
     Configuration configuration_;
+    bool answered_ = false;
     std::vector<ConfigurationQuery> queries_;
     ModuleClient* client_ = nullptr;
     ProgressHandler progress_;

@@ -70,12 +70,14 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
     ended_ = std::move(ended);
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(client, progress_, [this](JobEnd end, const std::string& message) {
+        answered_ = read_->moduleAnswered();
         if (end != JobEnd::Done) {
             ended_(end, end == JobEnd::Cancelled ? "cancelled before anything was written"
                                                  : message + "; nothing was written");
             return;
         }
         before_ = read_->configuration();
+        hasBefore_ = true;
         planAndSend();
     });
 }
@@ -257,8 +259,8 @@ void WriteConfigurationJob::verify() {
                             (end == JobEnd::Cancelled ? "was cancelled" : "failed: " + message));
             return;
         }
-        const std::vector<PlannedCommand> left =
-            planWrite(read_->configuration(), target_, options_.write);
+        after_ = read_->configuration();
+        const std::vector<PlannedCommand> left = planWrite(*after_, target_, options_.write);
         if (!left.empty()) {
             std::string why =
                 "wrote " + settingCount(written_) + ", but the module does not hold them all:";

@@ -36,8 +36,15 @@ class WriteConfigurationJob : public Job {
     std::string title() const override;
     void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override;
 
-    // The module's configuration before the write, once read.
+    // The module's configuration before the write, once read (hasBefore()).
     const Configuration& before() const { return before_; }
+    bool hasBefore() const { return hasBefore_; }
+    // Whether the module answered anything at all, a reply that could not be read included: a
+    // write that ends without an answer found no module on the line.
+    bool moduleAnswered() const { return answered_; }
+    // The module's configuration as read back after the write, when the whole read-back ran and
+    // was read (verify, with the line unchanged), whether or not it holds every setting.
+    const std::optional<Configuration>& after() const { return after_; }
     // The set commands planned, and how many of them went out and were acknowledged.
     const std::vector<PlannedCommand>& plan() const { return plan_; }
     std::size_t written() const { return written_; }
@@ -68,6 +75,9 @@ class WriteConfigurationJob : public Job {
     EndHandler ended_;
     std::unique_ptr<ReadConfigurationJob> read_;
     Configuration before_;
+    bool hasBefore_ = false;
+    bool answered_ = false;
+    std::optional<Configuration> after_;
     std::vector<PlannedCommand> plan_;
     std::size_t written_ = 0;
     std::size_t readBack_ = 0;
