@@ -372,8 +372,8 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
         }
         return;
     }
-    const bool refused = message.contains(QStringLiteral("the module refused it"));
-    const std::size_t unconfirmed = atSet && !refused ? 1 : 0;
+    // The one on its way when the write stopped, neither confirmed nor refused nor read back.
+    const std::size_t unconfirmed = atSet && write_->stoppedUnconfirmed() ? 1 : 0;
     const auto names = [&](std::size_t from, std::size_t to) {
         QStringList out;
         for (std::size_t k = from; k < to; ++k) out << QString::fromStdString(plan[k].what);
