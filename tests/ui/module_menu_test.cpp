@@ -472,6 +472,41 @@ class ModuleMenuTest : public QObject {
         QVERIFY(s.menu()->isEnabled());
     }
 
+    // The window reads a configuration file as the command line does: within the same size and
+    // nesting limits, refused with the same words before anything is sent, and a file with no
+    // end (/dev/zero) is never read into memory whole.
+    void aFileBeyondTheLimitsIsRefusedUnread_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("says");
+        const QString tooLarge = QString::fromStdString(kt730::config::fileTooLargeMessage());
+        QTest::newRow("a file with no end") << "/dev/zero" << tooLarge;
+        QTest::newRow("a file one byte over the limit") << "large" << tooLarge;
+        QTest::newRow("nested deeper than the limit") << "deep"
+                                                      << "nests objects and arrays";
+    }
+    void aFileBeyondTheLimitsIsRefusedUnread() {
+        QFETCH(QString, path);
+        QFETCH(QString, says);
+        Session s;
+        if (path == "large") {
+            std::string text = kt730::config::toJson(factory());
+            text.resize(kt730::config::kFileSizeLimit + 1, ' ');
+            path = s.fileWith(text, "large.json");
+        } else if (path == "deep") {
+            const std::size_t levels = kt730::config::kNestingLimit + 1;
+            path = s.fileWith(std::string(levels, '[') + std::string(levels, ']'), "deep.json");
+        }
+        s.openFrom = path;
+        s.choose("restoreConfiguration");
+        s.answer();
+        QVERIFY(s.port.writes.empty());
+        QVERIFY(s.dialog() == nullptr);
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        const QString message = QString::fromStdString(s.messages.shown[0]);
+        QVERIFY2(message.contains(says) && message.contains("Nothing was read from or sent"),
+                 qPrintable(message));
+    }
+
     void aFileThatCannotBeUsedSendsNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
