@@ -260,6 +260,25 @@ TEST(ReadJobAgainstTheDocumentation, ProductionDataInTheKnownFormIsRead) {
     EXPECT_EQ(job.configuration().production.inspector, 7);
 }
 
+// A slot of another meter type whose reply does not give the custom meter's sections (the
+// window's parse never reads them for it) is read, those settings unknown, and the read says so.
+TEST(ReadJobAgainstTheDocumentation, AnotherMeterTypesReplyWithoutItsCustomSectionsIsRead) {
+    Line line;
+    ScriptedModule module;
+    module.replies["QQQ#QQ2#"] =
+        "FMW:2/12.45 FMU:1.000/2.000/3.000 HART*:0/1/01/5/060 DFO*:01234 QQ";
+    ReadConfigurationJob job("test", nullptr);
+    module.run(line.clock, line.port, *line.client, job);
+    ASSERT_TRUE(module.ended);
+    ASSERT_EQ(module.ended->first, JobEnd::Done) << module.ended->second;
+    EXPECT_NE(module.ended->second.find("of device slot 2 are unknown"), std::string::npos)
+        << module.ended->second;
+    EXPECT_FALSE(job.configuration().devices[2].customKnown);
+    EXPECT_TRUE(job.configuration().devices[3].customKnown);
+    EXPECT_EQ(job.configuration().devices[2].formats, (std::array<int, 5>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(module.count("QQQ#QQ2#"), 1) << "taken at the module's quiet, not tried again";
+}
+
 // Writing slot 3's HART parameters (meter type 5 to 9) and output A's channel (1 to 2), with the
 // final read-back off (--no-verify): what each set command's answer leads to.
 struct WriteCase {
