@@ -39,6 +39,10 @@ std::vector<ConfigurationQuery> configurationQueries();
 // The query among configurationQueries() whose command is `command`, or none.
 const ConfigurationQuery* findConfigurationQuery(std::string_view command);
 
+// What a read could not give, as notes ("the production data is unknown: ..."): the values that
+// `configuration` holds as unknown. The read's summary ends with them.
+std::vector<std::string> unknownNotes(const Configuration& configuration);
+
 // Reads a module's whole configuration, one request per section.
 class ReadConfigurationJob : public Job {
   public:

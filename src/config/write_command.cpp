@@ -283,6 +283,14 @@ int run(const QStringList& arguments) {
                      "kt730-config write: note: the file's production data is unknown (null); "
                      "there is nothing to send (the production data is never written)\n");
     }
+    for (std::size_t n = 0; n < target->devices.size(); ++n) {
+        if (target->devices[n].customKnown) continue;
+        std::fprintf(stderr,
+                     "kt730-config write: note: the file's custom meter settings (read commands, "
+                     "parse format) of device slot %zu are unknown (null); there is nothing to "
+                     "send for them\n",
+                     n);
+    }
     if (several) {
         return writeSeveral(
             *target, options, targets, settings, jobLimit,
