@@ -278,6 +278,11 @@ def config_file():
         "unknown_keys": configuration(comment="spare", devices__1__hart__colour="blue"),
         "key_twice": valid.replace(b'"baud": 9600,', b'"baud": 9600, "baud": 19200,', 1),
         "not_an_object": b"[1, 2, {\"format\": null}]",
+        # At the reader's limits: 50,000 levels of nesting, and a file just under the size limit.
+        "nested_deep": b'{"format": "kt730-module-configuration", "version": 1, "comment": ' +
+                       b"[" * 50000 + b"]" * 50000 + b"}\n",
+        "large_many_keys": valid[:-3] + b",\n" +
+                           b",\n".join(b'  "note_%06d": "x"' % k for k in range(47333)) + b"\n}\n",
     }
 
 
@@ -310,7 +315,8 @@ def units_file():
 
 
 def main():
-    corpora = {"fuzz_units_file": units_file(), "fuzz_telnet_codec": telnet_codec(), "fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
+    corpora = {"fuzz_units_file": units_file(), "fuzz_telnet_codec": telnet_codec(),
+               "fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
                "fuzz_hex_input": hex_input(), "fuzz_int_text": int_text(),
                "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input(),
                "fuzz_module_client": module_client(), "fuzz_config_file": config_file()}
