@@ -69,6 +69,15 @@ QStringList LineOptions::ports(const QCommandLineParser& parser) const {
 }
 
 LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
+    // QCommandLineParser would quietly take the last of several; a command that talks to one
+    // module says so rather than pick one.
+    if (parser.values(port_).size() > 1) {
+        Read result;
+        result.error =
+            "--port is given more than once: this command talks to one module (only write takes "
+            "several --port options)";
+        return result;
+    }
     return read(parser, parser.value(port_));
 }
 

@@ -27,6 +27,7 @@ class LineOptions {
         bool rts = false;
         std::string error;
     };
+    // A command that talks to one module: --port given more than once is an error.
     Read read(const QCommandLineParser& parser) const;
     // The same for one of the ports given (--port may be given more than once).
     Read read(const QCommandLineParser& parser, const QString& port) const;

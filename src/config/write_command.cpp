@@ -227,13 +227,14 @@ int run(const QStringList& arguments) {
     }
     options.verify = !parser.isSet(noVerify);
     options.dryRun = parser.isSet(dryRun);
-    const cli::LineOptions::Read settings = line.read(parser);
+    const QStringList ports = line.ports(parser);
+    // The first port's settings stand for all; each port's own are read when its job starts.
+    const cli::LineOptions::Read settings = line.read(parser, ports.value(0));
     if (!settings.error.empty()) {
         cli::complain(kName, settings.error);
         return cli::kExitError;
     }
     options.line = settings.settings;
-    const QStringList ports = line.ports(parser);
     const bool several = ports.size() > 1 || parser.isSet(units);
     std::size_t jobLimit = static_cast<std::size_t>(ports.size());
     std::vector<PortTarget> targets;

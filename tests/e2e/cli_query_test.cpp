@@ -57,6 +57,9 @@ class CliQueryTest : public QObject {
                                  << "--hex: 'F' at character 4 is not a pair";
         QTest::newRow("text and hex") << QStringList{"--hex", "FF", "QQQ#QV#"}
                                       << "give either --hex BYTES or a TEXT, not both";
+        QTest::newRow("two ports") << QStringList{"--port", "/dev/null", "QQQ#QV#"}
+                                   << "--port is given more than once: this command talks to "
+                                      "one module";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << "Unknown option 'frobnicate'";
     }
