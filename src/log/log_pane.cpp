@@ -327,8 +327,8 @@ bool LogPane::saveTo(const QString& path) {
     }
     saved = saved && file.commit();
     if (!saved) {
-        messages_.error(("Cannot save the session log to " + path + ": " + file.errorString())
-                            .toUtf8()
+        messages_.error(tr("Cannot save the session log to %1: %2")
+                            .arg(path, file.errorString())
                             .toStdString());
     }
     return saved;
