@@ -212,6 +212,13 @@ class TranslationsTest : public QObject {
             QCOMPARE(f.written(), std::string("QQQ#QV#"));
             QVERIFY2(marked(f.label("waitStatus")->text()),
                      qPrintable(f.label("waitStatus")->text()));
+            // A set command's answer, reported by the pure code's words with its name in them.
+            f.apply({QStringLiteral("Edit14=005")});
+            f.click("Button29");
+            QCOMPARE(f.written(), std::string("QQS#ADR:005#"));
+            f.reply("OK");
+            QVERIFY2(marked(f.label("waitStatus")->text()),
+                     qPrintable(f.label("waitStatus")->text()));
 
             // The Trend window.
             QTest::keySequence(&f.window, QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -250,6 +257,10 @@ class TranslationsTest : public QObject {
                         nullptr);
             const QStringList unmarked = unmarkedTexts(*dialog);
             QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
+            if (tab == 1) {  // the scan runs: the job bar names it
+                const QString job = f.label("jobText")->text();
+                QVERIFY2(marked(job), qPrintable(job));
+            }
             dialog->reject();
         }
         QCoreApplication::removeTranslator(&marking);
