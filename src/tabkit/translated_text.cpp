@@ -12,7 +12,6 @@ namespace {
 // "%1", "%2", ... A text built by the pure code that is missing here is shown in English; add its
 // pattern here when it reaches the window. Each must give back the English text byte for byte when
 // its parts are put in again. Nothing here is ever sent to the module.
-// NOLINTBEGIN(cppcoreguidelines-avoid-c-arrays)
 constexpr const char* kPatterns[] = {
     // The engine's and the hexadecimal input's own messages.
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Connection Timeout!"),
@@ -335,26 +334,49 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "RS485 A baud rate and parity"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "RS485 B baud rate and parity"),
 };
-// NOLINTEND(cppcoreguidelines-avoid-c-arrays)
 
 struct Pattern {
     const char* source;
     QRegularExpression match;
     std::vector<int> parts;  // the number of each captured part, in the order of the captures
     qsizetype fixedLength;   // the pattern's own characters: the longest that matches wins
+    // The pattern's own characters between the parts, in order: a text that lacks one of them
+    // in that order (or does not begin and end as the pattern does) is passed over without the
+    // regular expression.
+    QStringList pieces;
+
+    bool mayMatch(const QString& text) const {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString& piece = pieces[i];
+            if (piece.isEmpty()) continue;
+            if (i == 0) {
+                if (!text.startsWith(piece)) return false;
+                from = piece.size();
+                continue;
+            }
+            const qsizetype at =
+                i + 1 == pieces.size() ? text.size() - piece.size() : text.indexOf(piece, from);
+            if (at < from || (i + 1 == pieces.size() && !text.endsWith(piece))) return false;
+            from = at + piece.size();
+        }
+        return true;
+    }
 };
 
-// "%1 must be from %2 to %3" as ^(.*?) must be from (.*?) to (.*?)$; a number that comes again
-// must match what it took the first time.
+// "%1 must be from %2 to %3" as ^(.*?) must be from (.*?) to (.*?)\z; a number that comes again
+// must match what it took the first time. (\z, not $: $ would also match before a last line
+// break, which the text would then lose.)
 Pattern compile(const char* source) {
     const QString text = QString::fromUtf8(source);
-    Pattern p{source, {}, {}, 0};
+    Pattern p{source, {}, {}, 0, {}};
     QString expression = QStringLiteral("^");
     std::vector<int> groupOf(10, 0);
     qsizetype literalStart = 0;
     const auto literal = [&](qsizetype from, qsizetype to) {
         expression += QRegularExpression::escape(text.mid(from, to - from));
         p.fixedLength += to - from;
+        p.pieces << text.mid(from, to - from);
     };
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != QLatin1Char('%') || text[i + 1] < QLatin1Char('1') ||
@@ -374,7 +396,7 @@ Pattern compile(const char* source) {
         ++i;
     }
     literal(literalStart, text.size());
-    expression += QStringLiteral("$");
+    expression += QStringLiteral("\\z");
     p.match = QRegularExpression(expression, QRegularExpression::DotMatchesEverythingOption);
     return p;
 }
@@ -416,6 +438,7 @@ std::optional<QString> byPattern(const QString& english) {
     QRegularExpressionMatch bestMatch;
     for (const Pattern& p : patterns()) {
         if (best != nullptr && p.fixedLength <= best->fixedLength) continue;
+        if (!p.mayMatch(english)) continue;
         QRegularExpressionMatch m = p.match.match(english);
         if (!m.hasMatch()) continue;
         best = &p;

@@ -357,6 +357,7 @@ class TranslationsTest : public QObject {
                                           "Even. If the PC is on RS485 A, choose 9600 and Even "
                                           "and press Open.";
         QTest::newRow("no pattern") << "anything else: 12 s";
+        QTest::newRow("line break after") << "Connection Timeout!\n";
         QTest::newRow("decoded reply")
             << "Slave 1, function 03 (read holding registers), 2 registers";
     }
