@@ -21,8 +21,11 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
@@ -93,6 +96,8 @@ QStringList unmarkedTexts(QWidget& root) {
     widgets.prepend(&root);
     for (QWidget* w : widgets) {
         if (w != &root && !w->isVisibleTo(&root)) continue;
+        // The tab bar's scroll buttons are Qt's own, named by Qt's catalogue.
+        if (w->parentWidget() != nullptr && w->parentWidget()->inherits("QTabBar")) continue;
         const QString name = nameOf(*w);
         if (w->isWindow()) check(unmarked, name + QStringLiteral(" title"), w->windowTitle());
         check(unmarked, name + QStringLiteral(" tooltip"), w->toolTip());
@@ -152,41 +157,21 @@ QStringList unmarkedTexts(QWidget& root) {
 class TranslationsTest : public QObject {
     Q_OBJECT
 
-    static QString cancelText() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
-
-    static void removeAll(const QStringList& files) {
-        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
-            if (files.contains(t->filePath())) {
-                QCoreApplication::removeTranslator(t);
-                delete t;
-            }
+    // Installed for as long as it stands.
+    struct Installed {
+        explicit Installed(QTranslator& t) : translator(t) {
+            QCoreApplication::installTranslator(&translator);
         }
-    }
+        ~Installed() { QCoreApplication::removeTranslator(&translator); }
+        Installed(const Installed&) = delete;
+        Installed& operator=(const Installed&) = delete;
+        QTranslator& translator;
+    };
 
-  private slots:
-    void standardButtonsSpeakTheSystemsLanguage() {
-        const QDir qt(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-        if (!QFileInfo::exists(qt.filePath(QStringLiteral("qt_de.qm")))) {
-            QSKIP("Qt's translations are not installed (scripts/setup.sh installs them)");
-        }
-        const QStringList files = kt730::installTranslations(*qApp, QLocale(QLocale::German));
-        QVERIFY2(files.contains(qt.filePath(QStringLiteral("qt_de.qm"))),
-                 qPrintable(files.join(", ")));
-        QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
-
-        // The window's own texts stay as they are, and so do the bytes its buttons send.
-        WindowFixture f;
-        QCOMPARE(f.get<QPushButton>("Button6")->text(), QStringLiteral("Communication Query"));
-        f.click("Button6");
-        QCOMPARE(f.written(), std::string("QQQ#QV#"));
-        removeAll(files);
-        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
-    }
-
-    // The window, its five pages, the area under them and the status bar: every text marked.
-    void everyTextOfTheWindowGoesThroughTheTranslation() {
-        MarkingTranslator marking;
-        QCoreApplication::installTranslator(&marking);
+    // The window, its five pages, the area under them and the status bar, the texts that follow
+    // the port and a set command's answer, and the Trend window: every text translated, and the
+    // bytes sent as they are.
+    static void walkTheWindow() {
         {
             WindowFixture f;
             f.port.opened = false;
@@ -229,20 +214,10 @@ class TranslationsTest : public QObject {
             QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
             trend->close();
         }
-        QCoreApplication::removeTranslator(&marking);
     }
 
-    void theDialogsGoThroughTheTranslation_data() {
-        QTest::addColumn<QString>("opener");
-        QTest::addColumn<int>("tab");
-        QTest::newRow("Find Module") << "findModuleButton" << 0;
-        QTest::newRow("HART Scan") << "hartScanButton" << 1;
-    }
-    void theDialogsGoThroughTheTranslation() {
-        QFETCH(QString, opener);
-        QFETCH(int, tab);
-        MarkingTranslator marking;
-        QCoreApplication::installTranslator(&marking);
+    // A dialog of the window, opened by the button `opener` on the page `tab`.
+    static void walkTheDialog(const QString& opener, int tab) {
         {
             WindowFixture f;
             f.port.opened = false;
@@ -263,39 +238,12 @@ class TranslationsTest : public QObject {
             }
             dialog->reject();
         }
-        QCoreApplication::removeTranslator(&marking);
     }
 
-    void theDifferencesDialogGoesThroughTheTranslation() {
-        MarkingTranslator marking;
-        QCoreApplication::installTranslator(&marking);
-        {
-            using Dialog = kt730::config::DifferencesDialog;
-            kt730::config::Configuration module;
-            kt730::config::Configuration file;
-            file.system.pollingInterval = module.system.pollingInterval + 1;
-            for (const auto purpose : {Dialog::Purpose::Restore, Dialog::Purpose::Compare}) {
-                Dialog dialog(purpose, module, file, QStringLiteral("unit.json"),
-                              {QStringLiteral("an unknown key")}, nullptr);
-                QStringList unmarked = unmarkedTexts(dialog);
-                // The rows: the section in the window's language, the setting's path and values
-                // as the file writes them.
-                auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("differenceTable"));
-                QVERIFY(table != nullptr && table->rowCount() > 0);
-                check(unmarked, QStringLiteral("section"), table->item(0, 0)->text());
-                QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
-                QVERIFY(!marked(table->item(0, 1)->text()));
-            }
-        }
-        QCoreApplication::removeTranslator(&marking);
-    }
-
-    // A sample of the message boxes: the engine's own, a refused input (the pure code's pattern
-    // with the typed text in it), a job's refusal (built in the window) and a port's loss; and the
-    // box's caption.
-    void messageBoxesGoThroughTheTranslation() {
-        MarkingTranslator marking;
-        QCoreApplication::installTranslator(&marking);
+    // A sample of the message boxes: a job's refusal (built in the window), the engine's own, a
+    // refused input (the pure code's pattern with the typed text in it) and a port's loss; and
+    // the box's caption.
+    static void walkTheMessages() {
         {
             WindowFixture f;
             f.apply({QStringLiteral("SPREALCOM=")});
@@ -326,7 +274,149 @@ class TranslationsTest : public QObject {
             QVERIFY2(marked(box->windowTitle()), qPrintable(box->windowTitle()));
             box->close();
         }
+    }
+
+    static QString cancelText() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
+
+    static void removeAll(const QStringList& files) {
+        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+            if (files.contains(t->filePath())) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        }
+    }
+
+  private slots:
+    void standardButtonsSpeakTheSystemsLanguage() {
+        const QDir qt(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (!QFileInfo::exists(qt.filePath(QStringLiteral("qt_de.qm")))) {
+            QSKIP("Qt's translations are not installed (scripts/setup.sh installs them)");
+        }
+        const QStringList files = kt730::installTranslations(*qApp, QLocale(QLocale::German));
+        QVERIFY2(files.contains(qt.filePath(QStringLiteral("qt_de.qm"))),
+                 qPrintable(files.join(", ")));
+        QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
+
+        // The window's own texts stay as they are, and so do the bytes its buttons send.
+        WindowFixture f;
+        QCOMPARE(f.get<QPushButton>("Button6")->text(), QStringLiteral("Communication Query"));
+        f.click("Button6");
+        QCOMPARE(f.written(), std::string("QQQ#QV#"));
+        removeAll(files);
+        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+    }
+
+    // The window, its five pages, the area under them and the status bar: every text marked.
+    void everyTextOfTheWindowGoesThroughTheTranslation() {
+        MarkingTranslator marking;
+        const Installed installed(marking);
+        walkTheWindow();
+    }
+
+    void theDialogsGoThroughTheTranslation_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Find Module") << "findModuleButton" << 0;
+        QTest::newRow("HART Scan") << "hartScanButton" << 1;
+    }
+    void theDialogsGoThroughTheTranslation() {
+        QFETCH(QString, opener);
+        QFETCH(int, tab);
+        MarkingTranslator marking;
+        const Installed installed(marking);
+        walkTheDialog(opener, tab);
+    }
+
+    // The catalogue lupdate makes from the sources (as docs/translating.md runs it), each text
+    // translated as «text» and compiled by lrelease: every text the window and its dialogs show is
+    // found in it, so a translator sees each one. Qt's l10n tools are needed (scripts/setup.sh
+    // installs them).
+    void everyShownTextIsInTheCatalogue() {
+        const QDir bin(QLibraryInfo::path(QLibraryInfo::BinariesPath));
+        const QString lupdate = bin.filePath(QStringLiteral("lupdate"));
+        const QString lrelease = bin.filePath(QStringLiteral("lrelease"));
+        if (!QFileInfo::exists(lupdate) || !QFileInfo::exists(lrelease)) {
+            QSKIP("lupdate and lrelease are not installed (qt6-l10n-tools; scripts/setup.sh)");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ts = dir.filePath(QStringLiteral("kt730-config_xx.ts"));
+        const QString qm = dir.filePath(QStringLiteral("kt730-config_xx.qm"));
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess tool;
+            tool.setProcessChannelMode(QProcess::MergedChannels);
+            tool.start(program, arguments);
+            const bool done = tool.waitForFinished(120000);
+            return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0
+                       ? QString()
+                       : program + QStringLiteral(": ") + QString::fromLocal8Bit(tool.readAll());
+        };
+        QString failed =
+            run(lupdate, {QStringLiteral("-silent"), QStringLiteral(KT730_SOURCE_DIR "/src"),
+                          QStringLiteral("-tr-function-alias"),
+                          QStringLiteral("QT_TRANSLATE_NOOP+=KT730_TRANSLATABLE"),
+                          QStringLiteral("-ts"), ts});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QFile catalogue(ts);
+        QVERIFY(catalogue.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(catalogue.readAll());
+        catalogue.close();
+        // Each source text, as the catalogue writes it, becomes its own translation between marks.
+        static const QRegularExpression unfinished(
+            QStringLiteral("(<source>(.*?)</source>(?:\\s*<comment>.*?</comment>)?\\s*)"
+                           "<translation type=\"unfinished\"></translation>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const qsizetype texts = xml.count(QStringLiteral("<source>"));
+        QVERIFY2(texts > 500, qPrintable(QString::number(texts)));
+        xml.replace(unfinished, QStringLiteral("\\1<translation>\u00AB\\2\u00BB</translation>"));
+        QCOMPARE(xml.count(QStringLiteral("type=\"unfinished\"")), 0);
+        QVERIFY(catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        catalogue.write(xml.toUtf8());
+        catalogue.close();
+        failed = run(lrelease, {QStringLiteral("-silent"), ts, QStringLiteral("-qm"), qm});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+        QTranslator translation;
+        QVERIFY(translation.load(qm));
+        const Installed installed(translation);
+        walkTheWindow();
+        if (QTest::currentTestFailed()) return;
+        walkTheDialog(QStringLiteral("findModuleButton"), 0);
+        if (QTest::currentTestFailed()) return;
+        walkTheDialog(QStringLiteral("hartScanButton"), 1);
+        if (QTest::currentTestFailed()) return;
+        walkTheMessages();
+    }
+
+    void theDifferencesDialogGoesThroughTheTranslation() {
+        MarkingTranslator marking;
+        QCoreApplication::installTranslator(&marking);
+        {
+            using Dialog = kt730::config::DifferencesDialog;
+            kt730::config::Configuration module;
+            kt730::config::Configuration file;
+            file.system.pollingInterval = module.system.pollingInterval + 1;
+            for (const auto purpose : {Dialog::Purpose::Restore, Dialog::Purpose::Compare}) {
+                Dialog dialog(purpose, module, file, QStringLiteral("unit.json"),
+                              {QStringLiteral("an unknown key")}, nullptr);
+                QStringList unmarked = unmarkedTexts(dialog);
+                // The rows: the section in the window's language, the setting's path and values
+                // as the file writes them.
+                auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("differenceTable"));
+                QVERIFY(table != nullptr && table->rowCount() > 0);
+                check(unmarked, QStringLiteral("section"), table->item(0, 0)->text());
+                QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
+                QVERIFY(!marked(table->item(0, 1)->text()));
+            }
+        }
         QCoreApplication::removeTranslator(&marking);
+    }
+
+    void messageBoxesGoThroughTheTranslation() {
+        MarkingTranslator marking;
+        const Installed installed(marking);
+        walkTheMessages();
     }
 
     // A text the pure code builds from pieces is one unit: its translation places the pieces.
