@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark on the build in BUILD_DIR (default build/, which must hold kt730-config,
-# sim/kt730-sim and bench/) and prints their figures. Full mode takes about three minutes.
+# sim/kt730-sim and bench/) and prints their figures. Full mode takes about four minutes.
 #   bench/run.sh [--short] [BUILD_DIR]
 # --short runs each one briefly, as CI does, to show that it runs: its figures mean little, and a
 # benchmark fails the run only when it cannot run, never on a figure.
@@ -42,6 +42,13 @@ if ((short)); then
 else
   echo "== finding: a full line-settings sweep and a 0-15 HART scan against the simulator"
   bench/find_bench.sh "$build"
+fi
+if ((short)); then
+  echo "== one file to three modules at once against one alone: one run of each"
+  bench/bulk_write_bench.sh --short "$build"
+else
+  echo "== one file to three modules at once against one alone: 5 runs of each"
+  bench/bulk_write_bench.sh "$build" 5
 fi
 echo "== trend plot: $plot_hours h of 10 series held at 1 s, one more round appended and drawn"
 "$build/bench/plot_bench" --library qcustomplot --hours "$plot_hours" --draws "$plot_draws" 2>/dev/null

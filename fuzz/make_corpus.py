@@ -298,8 +298,19 @@ def telnet_codec():
     }
 
 
+def units_file():
+    return {
+        "valid": b"port,slave_address,tag\n/dev/ttyUSB0,11,pump-1\n/dev/ttyUSB1,12,\n",
+        "quoted_bom_crlf": b'\xef\xbb\xbftag , Slave_Address,PORT\r\n"pump ""A"", north",5,'
+                           b'"/dev/ttyUSB0"\r\n\r\nb,6,tcp://10.0.0.5:4001\r\n',
+        "bad_rows": b'port,slave_address\n/dev/ttyUSB0,248\n/dev/ttyUSB0,0x10\n,3\n"open,1\n',
+        "bad_header": b"port,address\n/dev/ttyUSB0,5\n",
+        "same_address": b"port,slave_address\n/dev/ttyUSB0,5\n/dev/ttyUSB1,5\n",
+    }
+
+
 def main():
-    corpora = {"fuzz_telnet_codec": telnet_codec(), "fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
+    corpora = {"fuzz_units_file": units_file(), "fuzz_telnet_codec": telnet_codec(), "fuzz_receive_path": receive_path(), "fuzz_sim_module": sim_module(),
                "fuzz_hex_input": hex_input(), "fuzz_int_text": int_text(),
                "fuzz_number_text": number_text(), "fuzz_ieee754_input": ieee754_input(),
                "fuzz_module_client": module_client(), "fuzz_config_file": config_file()}

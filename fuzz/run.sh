@@ -18,12 +18,12 @@ dir=${KT730_SANITIZE_DIR:-build-asan}
 declare -A max_len=(
   [fuzz_hex_input]=256 [fuzz_int_text]=128 [fuzz_number_text]=64 [fuzz_ieee754_input]=256
   [fuzz_sim_module]=4096 [fuzz_receive_path]=4096 [fuzz_module_client]=4096
-  [fuzz_config_file]=1048600 [fuzz_telnet_codec]=4096
+  [fuzz_config_file]=1048600 [fuzz_telnet_codec]=4096 [fuzz_units_file]=70000
 )
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_hex_input fuzz_int_text fuzz_number_text fuzz_ieee754_input
                                fuzz_sim_module fuzz_receive_path fuzz_module_client
-                               fuzz_config_file fuzz_telnet_codec)
+                               fuzz_config_file fuzz_telnet_codec fuzz_units_file)
 
 scripts/setup.sh
 scripts/sanitized_cmake.sh "$dir"

@@ -11,10 +11,11 @@ namespace kt730::cli {
 
 HeadlessLine::HeadlessLine(QString command) : command_(std::move(command)) {
     port_.setOpenAdvice(OpenAdvice::CommandLine);
-    log_.addListener([this](const std::string& line) {
+    log_.addListener([this](const std::string& text) {
+        const std::string line = label_.empty() ? text : label_ + ": " + text;
         if (trace_) std::fprintf(stderr, "%s\n", line.c_str());
         if (file_ && file_->isOpen() && !file_->writeLine(line)) {
-            complain(command_, "writing the log file failed: " + file_->error());
+            tell("writing the log file failed: " + file_->error());
         }
     });
 }
@@ -27,6 +28,10 @@ HeadlessLine::~HeadlessLine() {
         port_.close();
         recorder_.portClosed(CloseCause::Button);
     }
+}
+
+void HeadlessLine::tell(const std::string& text) const {
+    complain(command_, label_.empty() ? text : label_ + ": " + text);
 }
 
 std::optional<std::string> HeadlessLine::logTo(const std::string& path) {
@@ -53,14 +58,14 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
     port_.setDisconnectHandler([this](const std::string& reason) {
         recorder_.portDisconnected(reason);
         if (isNetworkPortName(settings_.name)) {
-            complain(command_, connectionLostMessage(settings_.name, reason));
+            tell(connectionLostMessage(settings_.name, reason));
         }
         if (client_) client_->portGone();
     });
     // What the port notes without failing (a raw TCP server keeps its own line settings).
     port_.setNoticeHandler([this](const std::string& text) {
         recorder_.eventNoted(text);
-        complain(command_, text);
+        tell(text);
     });
     return std::nullopt;
 }

@@ -27,6 +27,9 @@ class HeadlessLine {
     // Appends the traffic to `path`; the message when it cannot be opened.
     std::optional<std::string> logTo(const std::string& path);
     void traceToStderr() { trace_ = true; }
+    // Where several lines run at once: each line of traffic (on stderr and in the log file) and
+    // each message of the line starts with `label` ("/dev/ttyUSB1: ").
+    void setLabel(std::string label) { label_ = std::move(label); }
 
     // The adapter's DTR and RTS lines at each open from now on (both off unless set).
     void setLineControl(bool dtr, bool rts) {
@@ -42,9 +45,12 @@ class HeadlessLine {
     // setting after another from within its own results.
     std::optional<std::string> changeLine(const PortSettings& settings);
     ModuleClient& client() { return *client_; }
+    bool hasClient() const { return client_ != nullptr; }
     const PortSettings& settings() const { return settings_; }
 
   private:
+    void tell(const std::string& text) const;
+
     ClientTimeouts timeouts_;
     QString command_;
     QtClock clock_;
@@ -53,6 +59,7 @@ class HeadlessLine {
     sessionlog::SessionRecorder recorder_{log_};
     std::optional<sessionlog::LogFile> file_;
     bool trace_ = false;
+    std::string label_;
     bool dtr_ = false;
     bool rts_ = false;
     PortSettings settings_;

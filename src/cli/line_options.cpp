@@ -41,13 +41,10 @@ std::optional<int> LineOptions::open(const QCommandLineParser& parser, HeadlessL
         complain(command, options.error);
         return kExitError;
     }
-    if (parser.isSet(log_)) {
-        if (const auto error = session.logTo(parser.value(log_).toStdString())) {
-            complain(command, *error);
-            return kExitError;
-        }
+    if (const auto error = showTraffic(parser, session)) {
+        complain(command, *error);
+        return kExitError;
     }
-    if (parser.isSet(verbose_)) session.traceToStderr();
     session.setLineControl(options.dtr, options.rts);
     if (const auto error = session.open(at.value_or(options.settings))) {
         complain(command, *error);
@@ -56,9 +53,28 @@ std::optional<int> LineOptions::open(const QCommandLineParser& parser, HeadlessL
     return std::nullopt;
 }
 
+std::optional<std::string> LineOptions::showTraffic(const QCommandLineParser& parser,
+                                                    HeadlessLine& session) const {
+    if (parser.isSet(log_)) {
+        if (auto error = session.logTo(parser.value(log_).toStdString())) return error;
+    }
+    if (parser.isSet(verbose_)) session.traceToStderr();
+    return std::nullopt;
+}
+
+QStringList LineOptions::ports(const QCommandLineParser& parser) const {
+    QStringList names;
+    for (const QString& name : parser.values(port_)) names << name.trimmed();
+    return names;
+}
+
 LineOptions::Read LineOptions::read(const QCommandLineParser& parser) const {
+    return read(parser, parser.value(port_));
+}
+
+LineOptions::Read LineOptions::read(const QCommandLineParser& parser, const QString& name) const {
     Read result;
-    const QString port = parser.value(port_).trimmed();
+    const QString port = name.trimmed();
     if (port.isEmpty()) {
         result.error =
             "no port given: name the module's serial port with --port, e.g. "

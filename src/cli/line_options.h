@@ -28,6 +28,15 @@ class LineOptions {
         std::string error;
     };
     Read read(const QCommandLineParser& parser) const;
+    // The same for one of the ports given (--port may be given more than once).
+    Read read(const QCommandLineParser& parser, const QString& port) const;
+    // Every --port given, in order.
+    QStringList ports(const QCommandLineParser& parser) const;
+
+    // Shows `session`'s traffic as --verbose and --log ask; the message when the log cannot be
+    // opened.
+    std::optional<std::string> showTraffic(const QCommandLineParser& parser,
+                                           HeadlessLine& session) const;
 
     // What every such command does before its first request: reads the options, starts the
     // traffic's log, and opens `session` at `at` (a setting the command chose from the options)

@@ -33,22 +33,29 @@ bool stderrIsTerminal() {
 
 }  // namespace
 
+InterruptCatcher::InterruptCatcher() {
+    interrupted = 0;
+    previous_ = std::signal(SIGINT, onInterrupt);
+}
+
+InterruptCatcher::~InterruptCatcher() { std::signal(SIGINT, previous_); }
+
+bool InterruptCatcher::caught() const { return interrupted != 0; }
+
 JobOutcome runJob(const QString& command, Job& job, ModuleClient& client) {
     const bool terminal = stderrIsTerminal();
     JobOutcome outcome;
     QEventLoop loop;
     bool ended = false;
     bool barShown = false;
-    interrupted = 0;
-    const auto previous = std::signal(SIGINT, onInterrupt);
+    const InterruptCatcher interrupt;
     // A signal handler may only set a flag; the loop looks at it a few times a second.
     QTimer watch;
     watch.setInterval(100);
     bool cancelling = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (ended || cancelling) return;
-        if (interrupted == 1) {
-            interrupted = 2;
+        if (interrupt.caught()) {
             std::fprintf(stderr, "%skt730-config %s: cancelling after the exchange in flight\n",
                          barShown ? "\n" : "", qPrintable(command));
             barShown = false;
@@ -92,7 +99,6 @@ JobOutcome runJob(const QString& command, Job& job, ModuleClient& client) {
         drawBar({last.total, last.total, "done"});
     }
     if (barShown) std::fputc('\n', stderr);
-    std::signal(SIGINT, previous);
     return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/run_job.h"
 #include "config/config_read_job.h"
 #include "config/configuration_file.h"
+#include "link/bounded_read.h"
 
 namespace kt730::config {
 
@@ -30,13 +31,7 @@ std::optional<Configuration> loadConfigurationFile(const QString& command, const
     }
     // Read up to one byte past the limit, never more: /dev/zero or a huge file is refused after
     // that much, as the reader would refuse it.
-    QByteArray text;
-    const auto limit = static_cast<qint64>(kFileSizeLimit) + 1;
-    while (text.size() < limit) {
-        const QByteArray piece = file.read(limit - text.size());
-        if (piece.isEmpty()) break;
-        text += piece;
-    }
+    const QByteArray text = readAtMost(file, static_cast<qint64>(kFileSizeLimit));
     if (file.error() != QFileDevice::NoError) {
         cli::complain(
             command, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());

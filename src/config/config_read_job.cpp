@@ -22,13 +22,17 @@ std::vector<ConfigurationQuery> buildQueries() {
                  readSystemSettings, systemReplyWhole});
     for (int slot = 0; slot < kDeviceSlots; ++slot) {
         const std::string n = std::to_string(slot);
-        q.push_back({modbusmap::deviceQuery(slot),
-                     "QQ",
-                     "Reading device slot " + n,
+        q.push_back({modbusmap::deviceQuery(slot), "QQ", "Reading device slot " + n,
                      [slot](std::string_view reply, Configuration& c) {
                          return readDeviceSlot(slot, reply, c);
                      },
-                     {}});
+                     // Its custom meter's settings may be absent: only with them is the reply
+                     // known to hold all, and without them it ends in the module's quiet.
+                     [slot](std::string_view reply) {
+                         Configuration scratch;
+                         return readDeviceSlot(slot, reply, scratch).empty() &&
+                                scratch.devices[static_cast<std::size_t>(slot)].customKnown;
+                     }});
     }
     for (int row = 1; row <= kMonitorRows; ++row) {
         const std::string r = std::to_string(row);
@@ -58,6 +62,26 @@ std::vector<ConfigurationQuery> buildQueries() {
 }
 
 }  // namespace
+
+std::vector<std::string> unknownNotes(const Configuration& c) {
+    std::vector<std::string> notes;
+    std::string slots;
+    int count = 0;
+    for (std::size_t n = 0; n < c.devices.size(); ++n) {
+        if (c.devices[n].customKnown) continue;
+        slots += (slots.empty() ? "" : ", ") + std::to_string(n);
+        ++count;
+    }
+    if (count > 0) {
+        notes.push_back("the custom meter settings (read commands, parse format) of device slot" +
+                        std::string(count > 1 ? "s " : " ") + slots +
+                        " are unknown: the module's reply did not give them");
+    }
+    if (!c.production.serialNumber || !c.production.inspector) {
+        notes.push_back("the production data is unknown: the system reply did not give it");
+    }
+    return notes;
+}
 
 ModuleRequest ConfigurationQuery::request() const {
     ModuleRequest r = ModuleRequest::text(command, RequestKind::TextQuery, marker);
@@ -105,6 +129,7 @@ int ReadConfigurationJob::requestCount() { return static_cast<int>(configuration
 
 void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress, EndHandler ended) {
     configuration_ = Configuration{};
+    answered_ = false;
     configuration_.toolVersion = toolVersion_;
     configuration_.readAt = readAt_ ? readAt_() : std::string();
     queries_ = configurationQueries();
@@ -117,7 +142,9 @@ void ReadConfigurationJob::start(ModuleClient& client, ProgressHandler progress,
 void ReadConfigurationJob::next(std::size_t index) {
     const std::string total = std::to_string(queries_.size());
     if (index == queries_.size()) {
-        ended_(JobEnd::Done, title() + ": done, " + total + " of " + total + " steps");
+        std::string message = title() + ": done, " + total + " of " + total + " steps";
+        for (const std::string& note : unknownNotes(configuration_)) message += "; " + note;
+        ended_(JobEnd::Done, message);
         return;
     }
     const ConfigurationQuery& query = queries_[index];
@@ -127,6 +154,7 @@ void ReadConfigurationJob::next(std::size_t index) {
     }
     client_->submit(query.request(), [this, index, alive = alive_](const ExchangeResult& result) {
         if (!*alive) return;
+        if (!result.reply.empty()) answered_ = true;
         const ConfigurationQuery& q = queries_[index];
         if (result.outcome == ExchangeOutcome::Cancelled) {
             ended_(JobEnd::Cancelled, title() + ": cancelled after " + std::to_string(index) +

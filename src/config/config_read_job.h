@@ -39,6 +39,10 @@ std::vector<ConfigurationQuery> configurationQueries();
 // The query among configurationQueries() whose command is `command`, or none.
 const ConfigurationQuery* findConfigurationQuery(std::string_view command);
 
+// What a read could not give, as notes ("the production data is unknown: ..."): the values that
+// `configuration` holds as unknown. The read's summary ends with them.
+std::vector<std::string> unknownNotes(const Configuration& configuration);
+
 // Reads a module's whole configuration, one request per section.
 class ReadConfigurationJob : public Job {
   public:
@@ -52,6 +56,8 @@ class ReadConfigurationJob : public Job {
 
     // What was read; complete once the job has ended Done.
     const Configuration& configuration() const { return configuration_; }
+    // Whether any bytes came back from the module, a reply that could not be read included.
+    bool moduleAnswered() const { return answered_; }
     // How many requests a whole read takes.
     static int requestCount();
 
@@ -61,6 +67,7 @@ class ReadConfigurationJob : public Job {
     std::string toolVersion_;
     std::function<std::string()> readAt_;
     Configuration configuration_;
+    bool answered_ = false;
     std::vector<ConfigurationQuery> queries_;
     ModuleClient* client_ = nullptr;
     ProgressHandler progress_;

@@ -95,6 +95,70 @@ bool isCoefficient(std::string_view text) {
                        [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
+// The settings behind the custom meter gate: the window reads them only for meter type 0, so
+// the module need not give them for another type. Where they are absent, cut short, or (for
+// another type) unreadable, they are unknown; for a custom meter an unreadable one is a fault, as
+// the window's parse shows it.
+bool customSettingsGiven(const modbusmap::DeviceParameters& p) {
+    using C = modbusmap::DeviceControl;
+    for (auto k = static_cast<std::size_t>(C::AddressBits);
+         k <= static_cast<std::size_t>(C::ReadCommand2Bytes); ++k) {
+        const auto control = static_cast<C>(k);
+        if (control == C::OperationMode) continue;  // the system reply's, not the slot's
+        if (!p.item(control) && !p.text(control)) return false;
+    }
+    return true;
+}
+
+void readCustomMeter(const modbusmap::DeviceParameters& p, DeviceSlot& d, Fields& f) {
+    using C = modbusmap::DeviceControl;
+    const bool custom = d.meterType == 0;
+    d.customKnown = false;
+    if (!p.customError.empty()) {
+        if (custom) f.fail(p.customError);
+        return;
+    }
+    if (!customSettingsGiven(p)) return;
+    Fields c("custom meter");
+    DeviceSlot read = d;
+    const auto index = [&](C control, const char* name, int low, int high) {
+        return c.digit(p.item(control), name, low, high);
+    };
+    read.addressBits = index(C::AddressBits, "address bits", 0, 6) + 3;
+    const C rows[4][3] = {{C::Variable1ReadCommand, C::Variable1StartAddress, C::Variable1Length},
+                          {C::Variable2ReadCommand, C::Variable2StartAddress, C::Variable2Length},
+                          {C::Variable3ReadCommand, C::Variable3StartAddress, C::Variable3Length},
+                          {C::Variable4ReadCommand, C::Variable4StartAddress, C::Variable4Length}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        read.parse[k].readCommand = index(rows[k][0], "parse read command", 0, 2);
+        read.parse[k].startAddress =
+            static_cast<int>(c.number(p.text(rows[k][1]), "parse start address", 0, 99));
+        read.parse[k].length = index(rows[k][2], "parse length", 0, 1);
+    }
+    const C commands[2][2] = {{C::ReadCommand1Enable, C::ReadCommand1Bytes},
+                              {C::ReadCommand2Enable, C::ReadCommand2Bytes}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        read.readCommands[k].enabled = index(commands[k][0], "read command enable", 0, 1) == 1;
+        const std::string& hex = *p.text(commands[k][1]);
+        if (!hex.empty()) {
+            std::string error;
+            const auto bytes = parseHexPairs(hex, error);
+            if (!bytes || bytes->size() > kMaxRawBytes) {
+                c.fail("read command " + std::to_string(k + 1) + " " + quoted(hex) +
+                       " is not up to 14 hexadecimal pairs");
+            } else {
+                read.readCommands[k].bytes = *bytes;
+            }
+        }
+    }
+    if (!c.error().empty()) {
+        if (custom) f.fail(c.error());
+        return;
+    }
+    d = read;
+    d.customKnown = true;
+}
+
 }  // namespace
 
 std::string readIdentification(std::string_view reply, Configuration& into) {
@@ -171,11 +235,10 @@ std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into
         named[0] - '0' != slot) {
         return what + ": the module answered for device slot " + std::string(1, named[0]);
     }
-    // The same reading the Modbus tab shows, custom meter settings included whatever the meter
-    // type.
+    // The same reading the Modbus tab shows; the custom meter's settings as readCustomMeter says.
     using C = modbusmap::DeviceControl;
     const modbusmap::DeviceParameters p = modbusmap::decodeDeviceParameters(reply);
-    if (!p.firstError().empty()) f.fail(p.firstError());
+    if (!p.error.empty()) f.fail(p.error);
     const auto index = [&](C control, const char* name, int low, int high) {
         return f.digit(p.item(control), name, low, high);
     };
@@ -196,35 +259,7 @@ std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into
     for (std::size_t k = 0; k < 5; ++k) {
         d.formats[k] = index(formats[k], "value format", 0, formatHigh[k]);
     }
-    d.addressBits = index(C::AddressBits, "address bits", 0, 6) + 3;
-    const C rows[4][3] = {{C::Variable1ReadCommand, C::Variable1StartAddress, C::Variable1Length},
-                          {C::Variable2ReadCommand, C::Variable2StartAddress, C::Variable2Length},
-                          {C::Variable3ReadCommand, C::Variable3StartAddress, C::Variable3Length},
-                          {C::Variable4ReadCommand, C::Variable4StartAddress, C::Variable4Length}};
-    for (std::size_t k = 0; k < 4; ++k) {
-        d.parse[k].readCommand = index(rows[k][0], "parse read command", 0, 2);
-        d.parse[k].startAddress =
-            static_cast<int>(f.number(text(rows[k][1]), "parse start address", 0, 99));
-        d.parse[k].length = index(rows[k][2], "parse length", 0, 1);
-    }
-    const C commands[2][2] = {{C::ReadCommand1Enable, C::ReadCommand1Bytes},
-                              {C::ReadCommand2Enable, C::ReadCommand2Bytes}};
-    for (std::size_t k = 0; k < 2; ++k) {
-        d.readCommands[k].enabled = index(commands[k][0], "read command enable", 0, 1) == 1;
-        const auto& hex = text(commands[k][1]);
-        if (!hex) {
-            f.fail("read command " + std::to_string(k + 1) + " is missing");
-        } else if (!hex->empty()) {
-            std::string error;
-            const auto bytes = parseHexPairs(*hex, error);
-            if (!bytes || bytes->size() > kMaxRawBytes) {
-                f.fail("read command " + std::to_string(k + 1) + " " + quoted(*hex) +
-                       " is not up to 14 hexadecimal pairs");
-            } else {
-                d.readCommands[k].bytes = *bytes;
-            }
-        }
-    }
+    readCustomMeter(p, d, f);
     if (slot == 0) {
         Coefficients c;
         c.variable1Mode = index(C::Variable1Mode, "variable 1 mode", 0, 3);

@@ -23,6 +23,9 @@ Production readProduction(std::string_view reply);
 bool systemReplyWhole(std::string_view reply);
 // "QQQ#QQn#": device slot n (0..4); slot 0's reply also gives the coefficients, which every slot
 // reports alike. The reply needs "QQ" somewhere; one that names another slot ("QQ2:") is refused.
+// The custom meter's settings ("ZDY?:", "CAMD?1:", "CAMD?2:"), which the window reads only for
+// meter type 0, are read where the reply gives them whole; otherwise they are unknown
+// (DeviceSlot::customKnown), which fails nothing but an unreadable one of a custom meter.
 std::string readDeviceSlot(int slot, std::string_view reply, Configuration& into);
 // "QQQ#RCAD0r#": command string r (1..6).
 std::string readCommandString(int row, std::string_view reply, Configuration& into);

@@ -70,12 +70,14 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
     ended_ = std::move(ended);
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(client, progress_, [this](JobEnd end, const std::string& message) {
+        answered_ = read_->moduleAnswered();
         if (end != JobEnd::Done) {
             ended_(end, end == JobEnd::Cancelled ? "cancelled before anything was written"
                                                  : message + "; nothing was written");
             return;
         }
         before_ = read_->configuration();
+        hasBefore_ = true;
         planAndSend();
     });
 }
@@ -145,31 +147,86 @@ void WriteConfigurationJob::answered(const ExchangeResult& result) {
     const std::string named = c.what + " (" + commandName(c.command) + ")";
     switch (result.outcome) {
         case ExchangeOutcome::Cancelled:
-            ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
-                                          std::to_string(plan_.size()) +
-                                          " settings were written; " + c.what +
-                                          " may or may not have been taken");
+            cancelledOnTheLine(result);
             return;
         case ExchangeOutcome::PortGone:
+            // It may have reached the module before the port went.
+            stoppedUnconfirmed_ = true;
             fail(named + ": " + std::string(outcomeName(result.outcome)));
             return;
         case ExchangeOutcome::Replied:
-            if (isRefusal(result.text())) {
-                fail(named + ": the module refused it, answering " + quotedAnswer(result.text()));
-                return;
-            }
-            if (isAcceptance(result.text(), c.command)) {
-                advance();
-                return;
-            }
-            readBackUnconfirmed("the module's answer " + quotedAnswer(result.text()) +
-                                " neither accepts nor refuses it");
-            return;
         case ExchangeOutcome::TimedOut:
         case ExchangeOutcome::Garbled:
-            readBackUnconfirmed("the module gave no answer in time");
+            break;
+    }
+    switch (judge(result)) {
+        case Answer::Refused:
+            fail(named + ": the module refused it, answering " + quotedAnswer(result.text()));
+            return;
+        case Answer::Accepted:
+            advance();
+            return;
+        case Answer::Unclear:
+            readBackUnconfirmed(unclearWhy(result));
             return;
     }
+}
+
+WriteConfigurationJob::Answer WriteConfigurationJob::judge(const ExchangeResult& result) {
+    const std::string& command = plan_[written_].command;
+    if (result.exchanged != ExchangeOutcome::Replied) {
+        // Its answer may still come, after the time-out: from now on it could stand where a later
+        // command's answer is awaited.
+        answerOutstanding_ = true;
+        return Answer::Unclear;
+    }
+    if (isRefusal(result.text())) return Answer::Refused;
+    if (!isAcceptance(result.text(), command)) return Answer::Unclear;
+    // A bare "OK" after an earlier command went unanswered may be that command's late answer:
+    // only an acceptance that names this command is then its own.
+    if (answerOutstanding_ && trimmed(result.text()) == kAcceptance) return Answer::Unclear;
+    return Answer::Accepted;
+}
+
+std::string WriteConfigurationJob::unclearWhy(const ExchangeResult& result) const {
+    if (result.exchanged != ExchangeOutcome::Replied) return "the module gave no answer in time";
+    if (answerOutstanding_ && isAcceptance(result.text(), plan_[written_].command)) {
+        return "the module's answer " + quotedAnswer(result.text()) +
+               " names no command, and may be the late answer of one sent before";
+    }
+    return "the module's answer " + quotedAnswer(result.text()) + " neither accepts nor refuses it";
+}
+
+// Cancelled with a set command out: its answer was still awaited, so the line is quiet, and it
+// counts as what that answer says. Nothing more goes out, so an unclear one is not read back.
+void WriteConfigurationJob::cancelledOnTheLine(const ExchangeResult& result) {
+    const PlannedCommand& c = plan_[written_];
+    std::string what;
+    if (result.exchanged == ExchangeOutcome::Cancelled) {
+        what = "; " + c.what + " was not sent";
+    } else {
+        switch (judge(result)) {
+            case Answer::Accepted:
+                accept();
+                if (reopenAt_) {
+                    what = "; the module's port now runs at " +
+                           std::to_string(reopenAt_->baudRate) + " baud";
+                }
+                break;
+            case Answer::Refused:
+                what = "; the module refused " + c.what + " (" + commandName(c.command) +
+                       "), answering " + quotedAnswer(result.text());
+                break;
+            case Answer::Unclear:
+                stoppedUnconfirmed_ = true;
+                what = "; " + c.what + " (" + commandName(c.command) + ") was sent, but " +
+                       unclearWhy(result) +
+                       ": it is not confirmed, and was not read back as the write was cancelled";
+                break;
+        }
+    }
+    ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
+                                  std::to_string(plan_.size()) + " settings were written" + what);
 }
 
 void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
@@ -188,6 +245,7 @@ void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
     }
     const ConfigurationQuery* query = findConfigurationQuery(c.readBack);
     if (query == nullptr) {
+        stoppedUnconfirmed_ = true;
         fail(named + ": " + why + ", and it cannot be read back");
         return;
     }
@@ -197,6 +255,7 @@ void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
     }
     client_->submit(query->request(), [this, query, why, named](const ExchangeResult& result) {
         if (result.outcome == ExchangeOutcome::Cancelled) {
+            stoppedUnconfirmed_ = true;
             ended_(JobEnd::Cancelled, "cancelled after " + std::to_string(written_) + " of " +
                                           std::to_string(plan_.size()) +
                                           " settings were written, while reading back " +
@@ -204,11 +263,13 @@ void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
             return;
         }
         if (!result.ok()) {
+            stoppedUnconfirmed_ = true;
             fail(named + ": " + why + ", and reading it back failed: " + query->failure(result));
             return;
         }
         Configuration now = before_;
         if (const std::string error = query->read(result.text(), now); !error.empty()) {
+            stoppedUnconfirmed_ = true;
             fail(named + ": " + why + ", and the reply to " + query->command +
                  " could not be read: " + error);
             return;
@@ -230,6 +291,11 @@ void WriteConfigurationJob::readBackUnconfirmed(const std::string& why) {
 }
 
 void WriteConfigurationJob::advance() {
+    accept();
+    sendNext();
+}
+
+void WriteConfigurationJob::accept() {
     const PlannedCommand& c = plan_[written_];
     ++written_;
     if (c.lineOfPort >= 0) {
@@ -243,7 +309,6 @@ void WriteConfigurationJob::advance() {
             reopenAt_ = next;
         }
     }
-    sendNext();
 }
 
 void WriteConfigurationJob::verify() {
@@ -257,8 +322,8 @@ void WriteConfigurationJob::verify() {
                             (end == JobEnd::Cancelled ? "was cancelled" : "failed: " + message));
             return;
         }
-        const std::vector<PlannedCommand> left =
-            planWrite(read_->configuration(), target_, options_.write);
+        after_ = read_->configuration();
+        const std::vector<PlannedCommand> left = planWrite(*after_, target_, options_.write);
         if (!left.empty()) {
             std::string why =
                 "wrote " + settingCount(written_) + ", but the module does not hold them all:";

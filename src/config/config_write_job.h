@@ -18,8 +18,11 @@ namespace kt730::config {
 // whole (the line quiet after it) before the next goes out. An answer that clearly accepts the
 // command confirms it; a refusal ("ERR...") stops the write at once; any other answer, or none,
 // leaves the setting unconfirmed, and the job reads it back before it goes on, also without the
-// final read-back: a setting neither confirmed nor read back is never reported as written. A
-// failure's message says what was written, what failed and what was not sent.
+// final read-back: a setting neither confirmed nor read back is never reported as written. Once a
+// command went unanswered, its late answer may come while a later one's is awaited, so a bare
+// "OK" no longer confirms anything (one that names the command still does). A failure's message
+// says what was written, what failed and what was not sent; a cancel while a command is out waits
+// for its answer and counts it as written, refused or not confirmed.
 class WriteConfigurationJob : public Job {
   public:
     struct Options {
@@ -36,8 +39,15 @@ class WriteConfigurationJob : public Job {
     std::string title() const override;
     void start(ModuleClient& client, ProgressHandler progress, EndHandler ended) override;
 
-    // The module's configuration before the write, once read.
+    // The module's configuration before the write, once read (hasBefore()).
     const Configuration& before() const { return before_; }
+    bool hasBefore() const { return hasBefore_; }
+    // Whether the module answered anything at all, a reply that could not be read included: a
+    // write that ends without an answer found no module on the line.
+    bool moduleAnswered() const { return answered_; }
+    // The module's configuration as read back after the write, when the whole read-back ran and
+    // was read (verify, with the line unchanged), whether or not it holds every setting.
+    const std::optional<Configuration>& after() const { return after_; }
     // The set commands planned, and how many of them went out and were acknowledged.
     const std::vector<PlannedCommand>& plan() const { return plan_; }
     std::size_t written() const { return written_; }
@@ -49,11 +59,20 @@ class WriteConfigurationJob : public Job {
     // Set when the write changed the line the tool is on: reopen at these settings (and read
     // back there, as the write could not).
     const std::optional<PortSettings>& reopenAt() const { return reopenAt_; }
+    // The write stopped (failed or cancelled) with plan()[written()] sent but neither confirmed by
+    // its answer nor read back: the module may or may not hold it.
+    bool stoppedUnconfirmed() const { return stoppedUnconfirmed_; }
 
   private:
+    enum class Answer { Accepted, Refused, Unclear };
+
     void planAndSend();
     void sendNext();
     void answered(const ExchangeResult& result);
+    Answer judge(const ExchangeResult& result);
+    std::string unclearWhy(const ExchangeResult& result) const;
+    void cancelledOnTheLine(const ExchangeResult& result);
+    void accept();
     void readBackUnconfirmed(const std::string& why);
     void advance();
     void verify();
@@ -68,10 +87,16 @@ class WriteConfigurationJob : public Job {
     EndHandler ended_;
     std::unique_ptr<ReadConfigurationJob> read_;
     Configuration before_;
+    bool hasBefore_ = false;
+    bool answered_ = false;
+    std::optional<Configuration> after_;
     std::vector<PlannedCommand> plan_;
     std::size_t written_ = 0;
     std::size_t readBack_ = 0;
     bool lineUnconfirmed_ = false;
+    bool stoppedUnconfirmed_ = false;
+    // A set command went unanswered: its answer may still come while a later one's is awaited.
+    bool answerOutstanding_ = false;
     std::string unconfirmedLine_;
     std::optional<PortSettings> reopenAt_;
 };

@@ -68,6 +68,11 @@ struct DeviceSlot {
     std::array<RawCommand, 2> readCommands{};
     int addressBits = 8;  // 3..9
     std::array<ParseField, 4> parse{};
+    // The read commands, the address bits and the parse format serve a custom meter (type 0); the
+    // window reads them only for one, so the module's reply need not give them for another type.
+    // False: the reply did not give them (or they are null in a file); they are then unknown, and
+    // neither compared nor written.
+    bool customKnown = true;
     bool operator==(const DeviceSlot&) const = default;
 };
 

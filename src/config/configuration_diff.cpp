@@ -31,7 +31,11 @@ std::vector<UnknownValue> unknownValues(const Configuration& a, const Configurat
         if (!leaf.nullable || !scope.includes(leaf.section)) continue;
         const bool inA = isNull(schema::encode(leaf, a));
         const bool inB = isNull(schema::encode(leaf, b));
-        if (inA || inB) out.push_back({leaf.path, inA, inB});
+        if (!inA && !inB) continue;
+        // Values unknown together are named once, as their group.
+        const std::string& path = leaf.group.empty() ? leaf.path : leaf.group;
+        if (!out.empty() && out.back().path == path) continue;
+        out.push_back({path, inA, inB});
     }
     return out;
 }

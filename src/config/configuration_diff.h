@@ -33,13 +33,14 @@ struct Difference {
 };
 
 // The values that differ, in file order. The header (read_at, tool_version, module) never does,
-// and a value unknown on either side (the production data, null in a file) is not compared.
+// and a value unknown on either side (null in a file: the production data, a custom meter's
+// settings that the module's reply did not give) is not compared.
 std::vector<Difference> differences(const Configuration& a, const Configuration& b,
                                     DiffScope scope = {});
 
 // A value of the scope that is unknown in one configuration or both, so not compared.
 struct UnknownValue {
-    std::string path;  // "production.serial_number"
+    std::string path;  // "production.serial_number"; values unknown together as their group
     bool inA = false;
     bool inB = false;
 };

@@ -89,6 +89,15 @@ class Builder {
         whole(std::move(key), s, low, high, std::move(a));
         leaves.back().nullable = true;
     }
+    // The leaves `body` adds are known or unknown together, as `known` says.
+    template <class Body>
+    void knownTogether(std::string group, std::function<bool*(Configuration&)> known, Body body) {
+        group_ = std::move(group);
+        known_ = std::move(known);
+        body();
+        group_.clear();
+        known_ = nullptr;
+    }
     void choice(std::string key, Section s, const std::vector<Json>& choices, Access a) {
         add(std::move(key), s, Kind::Choice, std::move(a)).choices = &choices;
     }
@@ -123,11 +132,18 @@ class Builder {
         leaf.section = s;
         leaf.kind = kind;
         leaf.target = std::move(a);
+        if (known_) {
+            leaf.nullable = true;
+            leaf.known = known_;
+            leaf.group = group_;
+        }
         leaves.push_back(std::move(leaf));
         return leaves.back();
     }
 
     std::vector<Step> steps_;
+    std::function<bool*(Configuration&)> known_;
+    std::string group_;
 };
 
 std::vector<Leaf> buildLeaves() {
@@ -205,24 +221,30 @@ std::vector<Leaf> buildLeaves() {
                          [=](Configuration& c) { return &device(c).formats[v]; });
             }
         });
-        b.array("read_commands", 2, [&](std::size_t k) {
-            b.flag("enabled", slot,
-                   [=](Configuration& c) { return &device(c).readCommands[k].enabled; });
-            b.bytes("bytes", slot,
-                    [=](Configuration& c) { return &device(c).readCommands[k].bytes; });
-        });
-        b.object("parse_format", [&] {
-            b.whole("address_bits", slot, 3, 9,
-                    [=](Configuration& c) { return &device(c).addressBits; });
-            b.array("variables", 4, [&](std::size_t v) {
-                b.whole("read_command", slot, 0, 2,
-                        [=](Configuration& c) { return &device(c).parse[v].readCommand; });
-                b.whole("start_address", slot, 0, 99,
-                        [=](Configuration& c) { return &device(c).parse[v].startAddress; });
-                b.choice("length_bytes", slot, kFieldLengths,
-                         [=](Configuration& c) { return &device(c).parse[v].length; });
+        const std::string at = "devices[" + std::to_string(n) + "].";
+        b.knownTogether(
+            at + "read_commands, " + at + "parse_format",
+            [=](Configuration& c) { return &device(c).customKnown; },
+            [&] {
+                b.array("read_commands", 2, [&](std::size_t k) {
+                    b.flag("enabled", slot,
+                           [=](Configuration& c) { return &device(c).readCommands[k].enabled; });
+                    b.bytes("bytes", slot,
+                            [=](Configuration& c) { return &device(c).readCommands[k].bytes; });
+                });
+                b.object("parse_format", [&] {
+                    b.whole("address_bits", slot, 3, 9,
+                            [=](Configuration& c) { return &device(c).addressBits; });
+                    b.array("variables", 4, [&](std::size_t v) {
+                        b.whole("read_command", slot, 0, 2,
+                                [=](Configuration& c) { return &device(c).parse[v].readCommand; });
+                        b.whole("start_address", slot, 0, 99,
+                                [=](Configuration& c) { return &device(c).parse[v].startAddress; });
+                        b.choice("length_bytes", slot, kFieldLengths,
+                                 [=](Configuration& c) { return &device(c).parse[v].length; });
+                    });
+                });
             });
-        });
     });
 
     b.array("monitoring", kMonitorRows, [&](std::size_t r) {
@@ -428,11 +450,12 @@ bool isTimestamp(std::string_view t) {
            digitsAt(offset, 4, 2, offsetMinute) && offsetHour <= 23 && offsetMinute <= 59;
 }
 
-std::string allowed(const Leaf& leaf) {
+namespace {
+
+std::string allowedKind(const Leaf& leaf) {
     switch (leaf.kind) {
         case Kind::Whole:
-            return "a whole number in " + range(leaf.low, leaf.high) +
-                   (leaf.nullable ? ", or null (unknown)" : "");
+            return "a whole number in " + range(leaf.low, leaf.high);
         case Kind::Choice:
             return "one of " + choiceList(*leaf.choices);
         case Kind::Flag:
@@ -454,11 +477,19 @@ std::string allowed(const Leaf& leaf) {
     return "?";
 }
 
+}  // namespace
+
+std::string allowed(const Leaf& leaf) {
+    const std::string kind = allowedKind(leaf);
+    return leaf.nullable ? kind + ", or null (unknown)" : kind;
+}
+
 std::variant<Json, std::string> encode(const Leaf& leaf, const Configuration& configuration) {
     if (leaf.kind == Kind::Position) return Json(leaf.low);
     // The accessors hand out pointers into a configuration; this one is only read.
-    const Target target = leaf.target(const_cast<Configuration&>(configuration));
-    if (isUnknown(target)) return Json(nullptr);
+    Configuration& read = const_cast<Configuration&>(configuration);
+    const Target target = leaf.target(read);
+    if (isUnknown(target) || (leaf.known && !*leaf.known(read))) return Json(nullptr);
     switch (leaf.kind) {
         case Kind::Whole: {
             const std::int64_t value = readInt(target);
@@ -519,6 +550,7 @@ std::string decode(const Leaf& leaf, const Json& value, Configuration& configura
     if (leaf.nullable && value.is_null()) {
         if (auto p = std::get_if<std::optional<int>*>(&target)) (*p)->reset();
         if (auto p = std::get_if<std::optional<std::int64_t>*>(&target)) (*p)->reset();
+        if (leaf.known) *leaf.known(configuration) = false;
         return {};
     }
     switch (leaf.kind) {

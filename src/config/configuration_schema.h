@@ -59,6 +59,10 @@ struct Leaf {
     // module's reply is not documented).
     bool nullable = false;
     std::function<Target(Configuration&)> target;  // the field it stands for (none for Position)
+    // For values known or unknown together (a custom meter's settings): whether they are known.
+    // A null at any of them makes all of them unknown. None for a value known on its own.
+    std::function<bool*(Configuration&)> known;
+    std::string group;  // those values' name in a note: "devices[3].read_commands, ..."
 };
 
 // Every value of the file in file order, the header's first.

@@ -15,6 +15,7 @@
 #include "config/configuration_diff.h"
 #include "config/configuration_file.h"
 #include "config/differences_dialog.h"
+#include "link/bounded_read.h"
 #include "link/output_file.h"
 #include "tabkit/translated_text.h"
 
@@ -29,9 +30,6 @@ const char* const kRestore =
 const char* const kCompare = QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Compare with File");
 const char* const kFilter =
     QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Configuration files (*.json);;All files (*)");
-
-// A configuration file is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxFileBytes = 1 << 20;
 
 std::string toolVersion() { return QCoreApplication::applicationVersion().toStdString(); }
 
@@ -153,12 +151,12 @@ std::optional<Configuration> ModuleMenu::openFile(const QString& caption) {
     if (!file.open(QIODevice::ReadOnly)) {
         return refuse(tr("cannot read %1: %2").arg(path, file.errorString()));
     }
-    if (file.size() > kMaxFileBytes) {
-        return refuse(tr("%1 is %2 bytes long, far more than a configuration file")
-                          .arg(path)
-                          .arg(file.size()));
+    // As the command line reads it: one byte past the size limit at most, never the whole of a
+    // huge file or of /dev/zero; the reader then refuses it for its size.
+    const QByteArray text = readAtMost(file, static_cast<qint64>(kFileSizeLimit));
+    if (file.error() != QFileDevice::NoError) {
+        return refuse(tr("cannot read %1: %2").arg(path, file.errorString()));
     }
-    const QByteArray text = file.readAll();
     const FileReading reading =
         fromJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!reading.errors.empty()) {
@@ -383,8 +381,8 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
         }
         return;
     }
-    const bool refused = message.contains(QStringLiteral("the module refused it"));
-    const std::size_t unconfirmed = atSet && !refused ? 1 : 0;
+    // The one on its way when the write stopped, neither confirmed nor refused nor read back.
+    const std::size_t unconfirmed = atSet && write_->stoppedUnconfirmed() ? 1 : 0;
     const auto names = [&](std::size_t from, std::size_t to) {
         QStringList out;
         for (std::size_t k = from; k < to; ++k) out << translatedText(plan[k].what);

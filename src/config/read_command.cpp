@@ -1,9 +1,11 @@
 #include <QCommandLineParser>
+#include <cstdio>
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
 #include "cli/standard_output.h"
 #include "config/config_cli.h"
+#include "config/config_read_job.h"
 #include "config/configuration_file.h"
 
 namespace kt730::config {
@@ -37,6 +39,9 @@ int run(const QStringList& arguments) {
     if (const auto status = line.open(parser, session, kName)) return *status;
     const auto configuration = readModule(kName, session);
     if (!configuration) return cli::kExitError;
+    for (const std::string& note : unknownNotes(*configuration)) {
+        std::fprintf(stderr, "kt730-config read: note: %s (null in the file)\n", note.c_str());
+    }
     if (const auto status = cli::saveOutput(kName, parser.value(output), toJson(*configuration))) {
         return *status;
     }

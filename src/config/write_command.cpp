@@ -1,5 +1,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -7,9 +10,12 @@
 #include "cli/line_options.h"
 #include "cli/run_job.h"
 #include "cli/standard_output.h"
+#include "config/bulk_write_cli.h"
 #include "config/config_cli.h"
 #include "config/config_write_job.h"
 #include "config/configuration_diff.h"
+#include "config/units_file.h"
+#include "link/network_address.h"
 
 namespace kt730::config {
 
@@ -26,6 +32,128 @@ const std::map<QString, SectionKind> kSections = {
     {"outputs", SectionKind::Outputs},
     {"calibration", SectionKind::Calibration},
 };
+
+// The name two spellings of one port share: the device a link (/dev/serial/by-id/...) points to,
+// and a relative name (ttyUSB0, pts/3) is the device under /dev, as the serial port opens it.
+std::string portKey(const std::string& name) {
+    if (isNetworkPortName(name)) return name;
+    QString path = QString::fromStdString(name);
+#ifndef _WIN32
+    if (!path.startsWith('/') && !path.startsWith("./") && !path.startsWith("../")) {
+        path = "/dev/" + path;
+    }
+#endif
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path.toStdString() : canonical.toStdString();
+}
+
+// The units file's rows, or nothing with the reasons on stderr. The file is read up to one byte
+// past its limit, never more, so /dev/zero or a huge file is refused after that much.
+std::optional<std::vector<UnitRow>> loadUnits(const QString& path,
+                                              const std::vector<std::string>& ports) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cli::complain(kName, "cannot read the units file " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+        return std::nullopt;
+    }
+    QByteArray text;
+    const auto limit = static_cast<qint64>(kUnitsFileSizeLimit) + 1;
+    while (text.size() < limit) {
+        const QByteArray piece = file.read(limit - text.size());
+        if (piece.isEmpty()) break;
+        text += piece;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        cli::complain(kName, "cannot read the units file " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+        return std::nullopt;
+    }
+    const std::string name = path.toStdString();
+    const UnitsReading reading = readUnits(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), portKey);
+    std::vector<std::string> errors = reading.errors;
+    UnitsMatch match;
+    if (errors.empty()) {
+        match = matchUnits(reading.rows, ports, portKey);
+        errors = match.errors;
+    }
+    if (!errors.empty()) {
+        for (const std::string& error : errors) cli::complain(kName, name + ": " + error);
+        cli::complain(kName, name + " cannot be used as it stands; nothing was sent");
+        return std::nullopt;
+    }
+    for (const std::string& warning : reading.warnings) {
+        cli::complain(kName, name + ": warning: " + warning);
+    }
+    return match.rows;
+}
+
+// Each port's block of a dry run: a line that names it, then its differences as the single write
+// prints them. A port that could not be compared has no block; its summary line says why.
+bool printDryRun(const std::vector<PortWriteResult>& results) {
+    for (const PortWriteResult& r : results) {
+        if (!r.asFound) continue;
+        if (!cli::printOut("--- " + portLabel(r) + "\n")) return false;
+        for (const Difference& d : r.changes) {
+            if (!cli::printOut(differenceLine(d) + "\n")) return false;
+        }
+    }
+    return true;
+}
+
+// The ports of a write to several modules, each checked and none given twice; nothing, with the
+// reason on stderr, when one is wrong.
+std::optional<std::vector<PortTarget>> portTargets(const cli::LineOptions& line,
+                                                   const QCommandLineParser& parser,
+                                                   const QStringList& ports) {
+    std::vector<PortTarget> targets;
+    std::map<std::string, std::string> seen;  // a port's key → the name it was given as
+    for (const QString& port : ports) {
+        const cli::LineOptions::Read each = line.read(parser, port);
+        if (!each.error.empty()) {
+            cli::complain(kName, each.error);
+            return std::nullopt;
+        }
+        const auto [first, added] = seen.emplace(portKey(each.settings.name), each.settings.name);
+        if (!added) {
+            cli::complain(kName, "--port " + each.settings.name +
+                                     (first->second == each.settings.name
+                                          ? " is given twice"
+                                          : " is the same port as --port " + first->second) +
+                                     ": each module is written once");
+            return std::nullopt;
+        }
+        targets.push_back({each.settings, {}, std::nullopt});
+    }
+    return targets;
+}
+
+// Writes `target` to several modules at once, then prints each port's block of a dry run and
+// one summary line per port on stdout, and counts them up on stderr; gives the exit status.
+int writeSeveral(const Configuration& target, const WriteConfigurationJob::Options& options,
+                 const std::vector<PortTarget>& targets, const cli::LineOptions::Read& settings,
+                 std::size_t jobs,
+                 const std::function<std::optional<std::string>(cli::HeadlessLine&)>& prepare) {
+    const auto results =
+        writeToPorts(kName, target, options, targets, settings.dtr, settings.rts, jobs, prepare);
+    if (!results) return cli::kExitError;
+    if (options.dryRun && !printDryRun(*results)) return cli::kExitError;
+    std::map<PortOutcome, int> counts;
+    for (const PortWriteResult& r : *results) {
+        if (!cli::printOut(summaryLine(r) + "\n")) return cli::kExitError;
+        ++counts[r.outcome];
+    }
+    std::string sum;
+    for (const auto& [outcome, count] : counts) {
+        sum += (sum.empty() ? "" : ", ") + std::to_string(count) + " " +
+               std::string(outcomeName(outcome));
+    }
+    std::fprintf(stderr, "kt730-config write: %zu %s: %s%s\n", results->size(),
+                 results->size() == 1 ? "module" : "modules", sum.c_str(),
+                 options.dryRun ? "; nothing was sent (dry run)" : "");
+    return bulkExitStatus(*results);
+}
 
 int run(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -55,10 +183,28 @@ int run(const QStringList& arguments) {
         "Write only SECTION: identity, system, coefficients, devices, monitoring, outputs or "
         "calibration (repeatable; identity and calibration still need their --include option).",
         "SECTION");
-    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only}) {
+    const QCommandLineOption jobs(
+        "jobs",
+        "With several --port options: write to at most N modules at once (default: all of them).",
+        "N");
+    const QCommandLineOption units(
+        "units",
+        "Give each module its own slave address (with --include-identity): a CSV file with a "
+        "header line and the columns port and slave_address, and optionally tag, one line per "
+        "--port.",
+        "FILE.csv");
+    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only, &jobs, &units}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("write", "This command.", "write");
+    parser.setApplicationDescription(
+        parser.applicationDescription() +
+        "\n\nWith --port given more than once, each module is written on its own line at the "
+        "same time, with the same rules; a port that fails never stops the others. Progress "
+        "goes to stderr, one line per event and port; at the end stdout holds one line per port "
+        "(the port, unchanged, written, differs, failed, unreachable or cancelled, the settings "
+        "written, whether they were read back, and why a port failed). Exit status 0 when every "
+        "module succeeded, 1 when a dry run finds differences on any, 2 when any failed.");
     parser.addPositionalArgument("FILE", "The configuration file to write (- for standard input).");
     if (const auto status = cli::parseOrExit(parser, arguments, help)) return *status;
     const QStringList files = parser.positionalArguments().mid(1);
@@ -87,13 +233,68 @@ int run(const QStringList& arguments) {
         return cli::kExitError;
     }
     options.line = settings.settings;
+    const QStringList ports = line.ports(parser);
+    const bool several = ports.size() > 1 || parser.isSet(units);
+    std::size_t jobLimit = static_cast<std::size_t>(ports.size());
+    std::vector<PortTarget> targets;
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        const int n = parser.value(jobs).trimmed().toInt(&number);
+        if (!number || n < 1) {
+            cli::complain(kName, "--jobs " + parser.value(jobs).toStdString() +
+                                     ": how many modules at once, a whole number from 1");
+            return cli::kExitError;
+        }
+        jobLimit = std::min(jobLimit, static_cast<std::size_t>(n));
+    }
+    if (several) {
+        if (parser.isSet(units) && !options.write.includeIdentity) {
+            cli::complain(kName,
+                          "--units gives each module its slave address, which is written only "
+                          "with --include-identity: add it, or leave --units out");
+            return cli::kExitError;
+        }
+        if (parser.isSet(units) && !options.write.only.empty() &&
+            options.write.only.count(SectionKind::Line) == 0) {
+            cli::complain(kName,
+                          "--units gives each module its slave address, which --only leaves out: "
+                          "add --only identity, or leave --units out");
+            return cli::kExitError;
+        }
+        const auto checked = portTargets(line, parser, ports);
+        if (!checked) return cli::kExitError;
+        targets = *checked;
+    }
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
+    if (parser.isSet(units)) {  // which makes the write one to several modules
+        std::vector<std::string> names;
+        for (const PortTarget& t : targets) names.push_back(t.line.name);
+        const auto rows = loadUnits(parser.value(units), names);
+        if (!rows) return cli::kExitError;
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            targets[k].tag = (*rows)[k].tag;
+            targets[k].slaveAddress = (*rows)[k].slaveAddress;
+        }
+    }
     if (!target->production.serialNumber || !target->production.inspector) {
         std::fprintf(stderr,
                      "kt730-config write: note: the file's production data is unknown (null); "
                      "there is nothing to send (the production data is never written)\n");
+    }
+    for (std::size_t n = 0; n < target->devices.size(); ++n) {
+        if (target->devices[n].customKnown) continue;
+        std::fprintf(stderr,
+                     "kt730-config write: note: the file's custom meter settings (read commands, "
+                     "parse format) of device slot %zu are unknown (null); there is nothing to "
+                     "send for them\n",
+                     n);
+    }
+    if (several) {
+        return writeSeveral(
+            *target, options, targets, settings, jobLimit,
+            [&](cli::HeadlessLine& session) { return line.showTraffic(parser, session); });
     }
 
     cli::HeadlessLine session(kName);

@@ -70,10 +70,16 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
           slotName(slot) + ": HART parameters", modbusmap::deviceQuery(slot));
     p.add(now.formats != want.formats, s, modbusmap::valueFormatSet(slot, want.formats),
           slotName(slot) + ": value formats", modbusmap::deviceQuery(slot));
+    // A custom meter's settings unknown in the file are nothing to send. Unknown in the module
+    // (its reply gave none, as it need not for another meter type) they cannot be compared: they
+    // are sent only where the slot is to be a custom meter, whose reply then gives them.
+    if (!want.customKnown || (!now.customKnown && want.meterType != 0)) return;
+    const bool compare = now.customKnown;
     for (int k = 0; k < 2; ++k) {
         const RawCommand& a = now.readCommands[static_cast<std::size_t>(k)];
         const RawCommand& b = want.readCommands[static_cast<std::size_t>(k)];
-        p.add(a != b, s, modbusmap::readCommandSet(slot, k + 1, b.enabled ? 1 : 0, b.bytes),
+        p.add(!compare || a != b, s,
+              modbusmap::readCommandSet(slot, k + 1, b.enabled ? 1 : 0, b.bytes),
               slotName(slot) + ": read command " + std::to_string(k + 1),
               modbusmap::deviceQuery(slot));
     }
@@ -83,7 +89,7 @@ void planDevice(Planner& p, int slot, const DeviceSlot& now, const DeviceSlot& w
         starts[k] = digits(want.parse[k].startAddress, 2);
         rows[k] = {want.parse[k].readCommand, starts[k], want.parse[k].length};
     }
-    p.add(now.addressBits != want.addressBits || now.parse != want.parse, s,
+    p.add(!compare || now.addressBits != want.addressBits || now.parse != want.parse, s,
           modbusmap::parseFormatSet(slot, want.addressBits - 3, rows),
           slotName(slot) + ": parse format", modbusmap::deviceQuery(slot));
 }

@@ -130,31 +130,32 @@ void HartScanJob::start(ModuleClient& client, ProgressHandler progress, EndHandl
     ended_ = std::move(ended);
     entries_.clear();
     if (progress_) progress_({0, to_ - from_ + 2, "Checking the module's operating mode"});
-    client.submit(ModuleRequest::text(queryText(kSystemQueryKeyword), RequestKind::TextQuery, "QX"),
-                  [this](const ExchangeResult& result) {
-                      if (result.outcome == ExchangeOutcome::Cancelled) {
-                          ended_(JobEnd::Cancelled, "cancelled before the scan");
-                          return;
-                      }
-                      if (!result.ok()) {
-                          ended_(JobEnd::Failed, "the module did not answer the system query (" +
-                                                     std::string(outcomeName(result.outcome)) +
-                                                     ")");
-                          return;
-                      }
-                      const SystemParameters p = decodeSystemReply(result.text());
-                      if (!p.operatingMode || *p.operatingMode != 0) {
-                          ended_(JobEnd::Failed,
-                                 "the module is in operating mode " +
-                                     (p.operatingMode ? std::to_string(*p.operatingMode)
-                                                      : std::string("(unknown)")) +
-                                     ", not 0 (transparent): it passes HART frames to the "
-                                     "instruments only in transparent mode. Set the mode on the "
-                                     "System Parameter tab, then scan again");
-                          return;
-                      }
-                      scan(from_);
-                  });
+    client.submit(
+        ModuleRequest::text(queryText(kSystemQueryKeyword), RequestKind::TextQuery, "QX"),
+        [this](const ExchangeResult& result) {
+            if (result.outcome == ExchangeOutcome::Cancelled) {
+                ended_(JobEnd::Cancelled, "cancelled before the scan");
+                return;
+            }
+            if (!result.ok()) {
+                ended_(JobEnd::Failed, "the module did not answer the system query (" +
+                                           std::string(outcomeName(result.outcome)) + ")");
+                return;
+            }
+            const SystemParameters p = decodeSystemReply(result.text());
+            // A reply that does not give the mode (the window's parse takes one
+            // without "MD:") is no reason to refuse: the scan goes on and says so.
+            modeUnknown_ = !p.operatingMode.has_value();
+            if (p.operatingMode && *p.operatingMode != 0) {
+                ended_(JobEnd::Failed,
+                       "the module is in operating mode " + std::to_string(*p.operatingMode) +
+                           ", not 0 (transparent): it passes HART frames to the "
+                           "instruments only in transparent mode. Set the mode on the "
+                           "System Parameter tab, then scan again");
+                return;
+            }
+            scan(from_);
+        });
 }
 
 void HartScanJob::scan(int address) {
@@ -222,9 +223,12 @@ void HartScanJob::askTag(int address, std::size_t entry) {
 void HartScanJob::done() {
     int instruments = 0;
     for (const ScanEntry& e : entries_) instruments += e.kind == ScanEntry::Kind::Instrument;
-    ended_(JobEnd::Done, std::to_string(instruments) + " instrument" +
-                             (instruments == 1 ? "" : "s") + " at polling addresses " +
-                             std::to_string(from_) + ".." + std::to_string(to_));
+    ended_(JobEnd::Done,
+           std::to_string(instruments) + " instrument" + (instruments == 1 ? "" : "s") +
+               " at polling addresses " + std::to_string(from_) + ".." + std::to_string(to_) +
+               (modeUnknown_ ? "; the module's system reply did not give its operating mode, "
+                               "which must be 0 (transparent) for instruments to answer"
+                             : ""));
 }
 
 }  // namespace kt730::find

@@ -75,6 +75,7 @@ class HartScanJob : public Job {
     ProgressHandler progress_;
     EndHandler ended_;
     std::vector<ScanEntry> entries_;
+    bool modeUnknown_ = false;  // the system reply did not give the operating mode
 };
 
 }  // namespace kt730::find

@@ -329,6 +329,7 @@ void ModuleClient::finish(ExchangeOutcome outcome, std::vector<std::uint8_t> rep
     ExchangeResult result;
     result.outcome =
         p.cancelled && outcome != ExchangeOutcome::PortGone ? ExchangeOutcome::Cancelled : outcome;
+    result.exchanged = p.attempt > 0 ? outcome : ExchangeOutcome::Cancelled;
     result.reply = std::move(reply);
     result.attempts = p.attempt;
     result.elapsed = clock_.now() - p.startedAt;

@@ -73,6 +73,10 @@ std::string_view outcomeName(ExchangeOutcome outcome);
 
 struct ExchangeResult {
     ExchangeOutcome outcome = ExchangeOutcome::Cancelled;
+    // How the exchange on the line ended, also when it was cancelled while there: Replied (its
+    // answer in `reply`), TimedOut or Garbled; Cancelled when no try went out. A set
+    // command cancelled on the line is thus still known as answered, refused or unanswered.
+    ExchangeOutcome exchanged = ExchangeOutcome::Cancelled;
     // The reply (Replied, Garbled), or what came before the time-out (TimedOut).
     std::vector<std::uint8_t> reply;
     int attempts = 0;
@@ -123,8 +127,9 @@ class ModuleClient {
     void submit(ModuleRequest request, Done done);
 
     // Queued requests end as Cancelled at once. The one in flight is never cut mid-exchange: it
-    // ends as Cancelled when its reply is complete or its time-out passes, with no further try,
-    // so nothing of it is left on the line.
+    // ends as Cancelled when its reply is complete (a set command's answer after the quiet that
+    // ends it) or its time-out passes, with no further try, so nothing of it is left on the line;
+    // its result keeps the reply and how the exchange ended (`exchanged`).
     void cancel();
 
     // The port's device went away: the request in flight and every queued one end as PortGone.

@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -20,6 +19,8 @@
 #include <limits>
 #include <string>
 
+#include "link/output_file.h"
+#include "tabkit/translated_text.h"
 #include "ui_log_pane.h"
 
 namespace kt730 {
@@ -315,23 +316,20 @@ void LogPane::saveClick() {
 }
 
 bool LogPane::saveTo(const QString& path) {
-    // Written to a temporary file and renamed, so a failed save leaves an existing file whole.
-    QSaveFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly);
-    std::string line;
-    for (std::size_t i = 0; saved && i < log_.size(); ++i) {
-        line = sessionlog::entryText(log_.at(i));
-        line += '\n';
-        saved = file.write(line.data(), static_cast<qint64>(line.size())) ==
-                static_cast<qint64>(line.size());
+    // As every file the tool writes: a regular file through a temporary file beside it, whole or
+    // not at all, so a failed save leaves an existing file whole; a device is written in place.
+    std::string text;
+    for (std::size_t i = 0; i < log_.size(); ++i) {
+        text += sessionlog::entryText(log_.at(i));
+        text += '\n';
     }
-    saved = saved && file.commit();
-    if (!saved) {
+    const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text);
+    if (error) {
         messages_.error(tr("Cannot save the session log to %1: %2")
-                            .arg(path, file.errorString())
+                            .arg(path, translatedText(*error))
                             .toStdString());
     }
-    return saved;
+    return !error;
 }
 
 }  // namespace kt730

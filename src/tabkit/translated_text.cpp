@@ -142,6 +142,14 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "the server closed the connection"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "no connection within %1 s"),
 
+    // A file the window writes (the session log, a configuration, a trend's CSV or picture).
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "cannot write %1: %2"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "cannot write %1: %2; %1 is as it was"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "cannot write %1: %2; no file was made"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "cannot write: no file name given"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "it is a folder"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "it is not open"),
+
     // The status bar's reports of the line (the session log keeps them in English).
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Not sent: the port is closed"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "%1: the module answered '%2'"),
@@ -199,6 +207,18 @@ constexpr const char* kPatterns[] = {
                       "been taken"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText",
                       "cancelled after %1 of %2 settings were written, while reading back %3"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "cancelled after %1 of %2 settings were written"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "cancelled after %1 of %2 settings were written; %3 was not sent"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "cancelled after %1 of %2 settings were written; the module's port now runs "
+                      "at %3 baud"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText", "the module gave no answer in time"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "the module's answer %1 names no command, and may be the late answer of one "
+                      "sent before"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "the module's answer %1 neither accepts nor refuses it"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading the identification"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading the system parameters"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading device slot %1"),
@@ -232,6 +252,14 @@ constexpr const char* kPatterns[] = {
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "cancelled at polling address %1"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "1 instrument at polling addresses %1..%2"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "%1 instruments at polling addresses %2..%3"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "1 instrument at polling addresses %1..%2; the module's system reply did not "
+                      "give its operating mode, which must be 0 (transparent) for instruments to "
+                      "answer"),
+    QT_TRANSLATE_NOOP("kt730::TranslatedText",
+                      "%1 instruments at polling addresses %2..%3; the module's system reply did "
+                      "not give its operating mode, which must be 0 (transparent) for instruments "
+                      "to answer"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading the module's polling interval"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading the module's Modbus slave address"),
     QT_TRANSLATE_NOOP("kt730::TranslatedText", "Reading device slot %1's value formats"),

@@ -1,9 +1,9 @@
 #include "trend/csv_recorder.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -15,8 +15,6 @@ constexpr std::string_view kLineEnd = "\r\n";  // RFC 4180 ends every line with 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kSecondsPerMinute = 60;
 constexpr int kMinutesPerHour = 60;
-// A row is a few hundred bytes; a buffer this large takes it whole, so one write puts it out.
-constexpr std::size_t kStreamBuffer = 1 << 16;
 
 // Days since 1970-01-01 of a civil date, and back (the proleptic Gregorian calendar).
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -165,18 +163,6 @@ std::string csvRow(const Round& round, const std::vector<SeriesInfo>& series, bo
 }
 
 CsvRecorder::CsvRecorder(LineSink sink) : sink_(std::move(sink)) {}
-
-CsvRecorder::CsvRecorder(std::FILE* out) {
-    // Fully buffered with room for a whole row: each row then leaves in one write at its flush.
-    std::setvbuf(out, nullptr, _IOFBF, kStreamBuffer);
-    sink_ = [out](std::string_view line) -> std::optional<std::string> {
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || std::fflush(out) != 0) {
-            return errno != 0 ? std::strerror(errno) : "the write failed";
-        }
-        return std::nullopt;
-    };
-}
 
 bool CsvRecorder::writeHeader(const std::vector<SeriesInfo>& series) {
     if (headerWritten_) return true;

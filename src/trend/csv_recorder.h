@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,9 +45,8 @@ class CsvRecorder {
     // Takes one whole line; gives the message when it could not be written.
     using LineSink = std::function<std::optional<std::string>(std::string_view line)>;
 
+    // The sink is an OutputFile's write, so that the file is never lost (link/output_file.h).
     explicit CsvRecorder(LineSink sink);
-    // On a stream it does not own, each line flushed at once.
-    explicit CsvRecorder(std::FILE* out);
     CsvRecorder(const CsvRecorder&) = delete;
     CsvRecorder& operator=(const CsvRecorder&) = delete;
 

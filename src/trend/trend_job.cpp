@@ -248,24 +248,24 @@ void TrendJob::readSlot() {
     const std::string n = std::to_string(settings_.slot);
     if (progress_) progress_({1, 4, "Reading device slot " + n + "'s value formats"});
     // The reply needs only "QQ" somewhere, as the Modbus tab's parse asks.
-    submit(ModuleRequest::text(modbusmap::deviceQuery(settings_.slot), RequestKind::TextQuery,
-                               "QQ"),
-           [this, n](const ExchangeResult& result) {
-               if (endedBy(result, "reading device slot " + n)) return;
-               if (!result.ok()) {
-                   end(JobEnd::Failed, "the module did not answer the query of device slot " + n +
-                                           " (" + std::string(outcomeName(result.outcome)) + ")");
-                   return;
-               }
-               std::string error;
-               const auto slot = readSlotValues(result.text(), error);
-               if (!slot) {
-                   end(JobEnd::Failed, "device slot " + n + ": " + error);
-                   return;
-               }
-               slot_ = *slot;
-               identify();
-           });
+    submit(
+        ModuleRequest::text(modbusmap::deviceQuery(settings_.slot), RequestKind::TextQuery, "QQ"),
+        [this, n](const ExchangeResult& result) {
+            if (endedBy(result, "reading device slot " + n)) return;
+            if (!result.ok()) {
+                end(JobEnd::Failed, "the module did not answer the query of device slot " + n +
+                                        " (" + std::string(outcomeName(result.outcome)) + ")");
+                return;
+            }
+            std::string error;
+            const auto slot = readSlotValues(result.text(), error);
+            if (!slot) {
+                end(JobEnd::Failed, "device slot " + n + ": " + error);
+                return;
+            }
+            slot_ = *slot;
+            identify();
+        });
 }
 
 void TrendJob::identify() {

@@ -1,5 +1,6 @@
 #include "trend/trend_window.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
@@ -9,17 +10,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -143,6 +141,8 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
         "more than this, in the Modbus value's unit, is marked with a red ring"));
     relativeTolerance_ = new QDoubleSpinBox;
     relativeTolerance_->setObjectName(QStringLiteral("trendRelativeTolerance"));
+    // It stands beside the tolerance with no label of its own.
+    relativeTolerance_->setAccessibleName(tr("Relative tolerance"));
     relativeTolerance_->setDecimals(3);
     relativeTolerance_->setRange(0, kPercent);
     relativeTolerance_->setValue(kDefaultRelativePercent);
@@ -254,7 +254,10 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
 
 TrendWindow::~TrendWindow() {
     if (job_ && pauseJob_) pauseJob_();
-    if (recordFile_ != nullptr) std::fclose(recordFile_);
+    // A recording with rounds in keeps them; one with none leaves an old file as it was.
+    if (recordFile_ && recorder_ && recorder_->rowsWritten() > 0) {
+        static_cast<void>(recordFile_->finish());
+    }
 }
 
 Sources TrendWindow::chosenSources() const {
@@ -445,6 +448,9 @@ void TrendWindow::addRound(const Round& round) {
     if (recorder_) {
         if (!recorder_->writeHeader(series_) || !recorder_->writeRound(round)) {
             stopRecording(QString::fromStdString(recorder_->error()));
+        } else if (const auto error = recordFile_->publish()) {
+            // The first round is in: the file takes its name now, later rounds go on there.
+            stopRecording(QString::fromStdString(*error));
         }
     }
     // A hidden window draws when it shows again.
@@ -468,16 +474,18 @@ void TrendWindow::recordToCsv() {
     }
     const QString path = askSaveFile(this, tr("Record to CSV"), tr(kCsvFilter));
     if (path.isEmpty()) return;
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (file == nullptr) {
-        context_.messages.error((tr("Record to CSV: cannot write %1: %2")
-                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))))
-                                    .toStdString());
+    // As the command line's trend -o: a file is written beside the name and takes its place only
+    // once the first round is in; a device or FIFO is written where it stands.
+    auto file = std::make_unique<OutputFile>();
+    if (const auto error = file->open(QFile::encodeName(path).toStdString())) {
+        context_.messages.error(tr("Record to CSV: %1").arg(translatedText(*error)).toStdString());
         return;
     }
-    recordFile_ = file;
+    recordFile_ = std::move(file);
     recordPath_ = path;
-    recorder_ = std::make_unique<CsvRecorder>(file);
+    OutputFile* out = recordFile_.get();
+    recorder_ =
+        std::make_unique<CsvRecorder>([out](std::string_view line) { return out->write(line); });
     // The header names the units, which the job reads at its start: written now while it polls.
     if (job_ && !recorder_->writeHeader(series_)) {
         stopRecording(QString::fromStdString(recorder_->error()));
@@ -492,19 +500,30 @@ void TrendWindow::stopRecording(const QString& why) {
     if (!recorder_) return;
     const int rows = recorder_->rowsWritten();
     recorder_.reset();
-    const bool closed = std::fclose(recordFile_) == 0;
-    recordFile_ = nullptr;
     QString problem = why;
-    if (problem.isEmpty() && !closed) problem = QString::fromLocal8Bit(std::strerror(errno));
-    const QString summary = QStringLiteral("%1 rounds recorded to %2").arg(rows).arg(recordPath_);
-    if (problem.isEmpty()) {
+    if (problem.isEmpty() && rows > 0) {
+        if (const auto error = recordFile_->finish()) problem = QString::fromStdString(*error);
+    }
+    // With no round in, nothing takes the name: an old file stays as it was, a new one is not made.
+    recordFile_.reset();
+    if (problem.isEmpty() && rows == 0) {
+        const QString text =
+            tr("Recording ended: no round came, so %1 was not written.").arg(recordPath_);
+        context_.log.eventNoted("trend: " + text.toStdString());
+        say(text);
+    } else if (problem.isEmpty()) {
+        const QString summary =
+            QStringLiteral("%1 rounds recorded to %2").arg(rows).arg(recordPath_);
         context_.log.eventNoted("trend: recording ended, " + summary.toStdString());
         say(tr("Recording ended: %1 rounds recorded to %2.").arg(rows).arg(recordPath_));
     } else {
-        const QString text = tr("Record to CSV: writing %1 failed: %2. The recording "
-                                "stopped; %3 rounds before it are in the file.")
-                                 .arg(recordPath_, problem)
-                                 .arg(rows);
+        // The writer's words say the file and what became of it ("... is as it was").
+        const QString shownProblem = translatedText(problem);
+        const QString text =
+            rows > 0 ? tr("Record to CSV: %1. The recording stopped; %2 rounds before it are in "
+                          "%3.")
+                           .arg(shownProblem, QString::number(rows), recordPath_)
+                     : tr("Record to CSV: %1. The recording stopped.").arg(shownProblem);
         context_.log.eventNoted("trend: " + text.toStdString());
         say(text, true);
         context_.messages.error(text.toStdString());
@@ -515,29 +534,35 @@ void TrendWindow::stopRecording(const QString& why) {
 void TrendWindow::exportView() {
     const QString path = askSaveFile(this, tr("Export"), tr(kExportFilter));
     if (path.isEmpty()) return;
-    QString error;
+    std::string bytes;
     if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        const QImage image = plot_->renderImage();
-        if (!image.save(path, "PNG")) error = tr("the picture could not be written");
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        if (!plot_->renderImage().save(&buffer, "PNG")) {
+            context_.messages.error(
+                tr("Export: the picture of the plot could not be made; %1 was not written")
+                    .arg(path)
+                    .toStdString());
+            return;
+        }
+        bytes.assign(picture.constData(), static_cast<std::size_t>(picture.size()));
     } else {
-        exportCsv(path, error);
+        bytes = exportedCsv();
     }
-    if (!error.isEmpty()) {
-        context_.messages.error((tr("Export: cannot write %1: %2").arg(path, error)).toStdString());
+    // Whole or not at all, as the command line writes a file: an old file stays whole on failure.
+    if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), bytes)) {
+        const QString why = translatedText(*error);
+        say(tr("Export: %1.").arg(why), true);
+        context_.messages.error(tr("Export: %1").arg(why).toStdString());
         return;
     }
     say(tr("Exported to %1.").arg(path));
 }
 
-bool TrendWindow::exportCsv(const QString& path, QString& error) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+std::string TrendWindow::exportedCsv() const {
     const bool differs = hasBothSources(series_);
-    const std::string header = csvHeader(series_);
-    file.write(header.data(), static_cast<qint64>(header.size()));
+    std::string text = csvHeader(series_);
     const auto [first, last] = data_.roundsIn(plot_->timeFrom(), plot_->timeTo());
     Round round;
     round.values.resize(series_.size());
@@ -552,14 +577,9 @@ bool TrendWindow::exportCsv(const QString& path, QString& error) const {
                 round.differs[static_cast<std::size_t>(series_[s].variable)] = true;
             }
         }
-        const std::string row = csvRow(round, series_, differs, localOffsetSeconds(round.at));
-        file.write(row.data(), static_cast<qint64>(row.size()));
+        text += csvRow(round, series_, differs, localOffsetSeconds(round.at));
     }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return text;
 }
 
 void TrendWindow::showState() {

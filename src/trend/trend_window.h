@@ -15,6 +15,7 @@
 #include "link/job.h"
 #include "link/link_observer.h"
 #include "link/messages.h"
+#include "link/output_file.h"
 #include "tabkit/job_host.h"
 #include "trend/csv_recorder.h"
 #include "trend/trend_job.h"
@@ -110,7 +111,7 @@ class TrendWindow : public QWidget {
     void jobGone(JobEnd end, const std::string& message);
     void resumeChecked(JobEnd end, const std::string& message);
     void stopRecording(const QString& why);
-    bool exportCsv(const QString& path, QString& error) const;
+    std::string exportedCsv() const;
     void showState();
     void say(const QString& text, bool problem = false);
     void colourStatus();
@@ -128,7 +129,8 @@ class TrendWindow : public QWidget {
     std::vector<double> values_;     // one round's, reused
     std::vector<std::uint8_t> marks_;
 
-    std::FILE* recordFile_ = nullptr;
+    // Made beside the chosen name, and put in its place once the first round is in.
+    std::unique_ptr<OutputFile> recordFile_;
     std::unique_ptr<CsvRecorder> recorder_;
     QString recordPath_;
 

@@ -98,8 +98,8 @@ class Ser2netCliTest : public QObject {
         QVERIFY2(scan.status == 0, qPrintable(scan.err));
         const QStringList lines = scan.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].trimmed().startsWith("0  manufacturer 0x26"), qPrintable(lines[0]));
-        QVERIFY2(lines[1].trimmed().startsWith("5  manufacturer 0x26"), qPrintable(lines[1]));
+        QVERIFY2(lines[0].trimmed().startsWith("0  manufacturer 38 (0x26)"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].trimmed().startsWith("5  manufacturer 38 (0x26)"), qPrintable(lines[1]));
 
         const HeadlessRun trend =
             runHeadless({"trend", "--port", server.raw(), "--interval", "1", "--count", "3"});

@@ -79,9 +79,10 @@ const std::map<int, Instrument> kInstruments = {
 };
 constexpr int kGarbledAddress = 7;
 
+// A mode below 0: a reply without "MD:", which the window's parse takes all the same.
 std::string systemReply(int mode) {
-    return "QX:BA1:30,BA2:30,MD:" + std::to_string(mode) +
-           ",ADR:001,XY1:3,XY2:3,JTM:050,AADR:00000,00000";
+    return "QX:BA1:30,BA2:30," + (mode < 0 ? std::string() : "MD:" + std::to_string(mode) + ",") +
+           "ADR:001,XY1:3,XY2:3,JTM:050,AADR:00000,00000";
 }
 
 // The window open on a fake module that answers the system query in `mode` and HART frames from
@@ -236,6 +237,17 @@ class HartScanTest : public QObject {
         QVERIFY2(message.contains("operating mode 2") && message.contains("transparent"),
                  qPrintable(message));
         QVERIFY(s.dialog() == nullptr);
+    }
+
+    // A system reply that does not give the operating mode is no reason to refuse the scan.
+    void aReplyWithoutTheModeStillScans() {
+        Scan s(-1);
+        s.click("hartScanButton");
+        s.run();
+        QVERIFY(s.messages.shown.empty());
+        QCOMPARE(s.hartFramesWritten() >= 16, true);
+        QVERIFY(s.dialog() != nullptr);
+        QCOMPARE(s.table()->rowCount(), 4);
     }
 
     // Cancel ends the scan after the address in flight, and says so while it waits for it; what

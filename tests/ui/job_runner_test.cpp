@@ -155,9 +155,9 @@ class JobRunnerTest : public QObject {
         QVERIFY(s.window.jobs().startJob(twoQueries(), JobLine::held(), watch));
         QVERIFY(!s.window.jobs().startJob(twoQueries(), JobLine::held(), watch));
         s.port.deliver("QV:KT730");
-        s.advance(20);
+        s.advance(105);
         s.port.deliver("QX:BA1:30");
-        s.advance(25);
+        s.advance(105);
         QCOMPARE(steps, (std::vector<std::string>{"Reading QQQ#QV# (1 of 2)",
                                                   "Reading QQQ#QX# (2 of 2)"}));
         QCOMPARE(ends, std::vector<JobEnd>{JobEnd::Done});

@@ -415,9 +415,32 @@ class ModuleMenuTest : public QObject {
                  qPrintable(box));
     }
 
-    // A write cancelled part way: the box names what was written and what was not, and points
-    // to Compare with File; the status bar says the module was changed only in part.
+    // A write cancelled part way: the set command on the line has its answer awaited and counts
+    // as it says (taken: written; no answer: not confirmed); the box names what was written and
+    // what was not, and points to Compare with File; the status bar says the module was changed
+    // only in part.
+    void aCancelledWriteSaysWhatWasWrittenAndWhatNot_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("the command on the line is taken")
+            << true
+            << QStringList{"cancelled after 2 of 3 settings were written",
+                           "Written (2 of 3): device slot 2: HART parameters, device slot 3: HART "
+                           "parameters",
+                           "Not written: "}
+            << "2 of 3 settings written;";
+        QTest::newRow("the command on the line gets no answer")
+            << false
+            << QStringList{"cancelled after 1 of 3 settings were written",
+                           "Written (1 of 3): device slot 2: HART parameters",
+                           "Not confirmed: device slot 3: HART parameters", "Not written: "}
+            << "1 of 3 settings written, 1 not confirmed";
+    }
     void aCancelledWriteSaysWhatWasWrittenAndWhatNot() {
+        QFETCH(bool, answered);
+        QFETCH(QStringList, says);
+        QFETCH(QString, status);
         Session s;
         Configuration file = factory();
         file.system.pollingInterval = 100;
@@ -431,21 +454,57 @@ class ModuleMenuTest : public QObject {
         // second is on the line.
         s.answerUntilSetCommands(2);
         s.click("jobCancel");
-        s.answer();
+        if (answered) {
+            s.answer();
+        } else {
+            s.advance(3100);  // the set command's time-out
+        }
         QCOMPARE(s.setCommands().size(), std::size_t{2});
         QCOMPARE(s.messages.shown.size(), std::size_t{1});
         const QString box = QString::fromStdString(s.messages.shown[0]);
-        for (const char* says :
-             {"cancelled after 1 of 3 settings were written", "only part of the file's settings",
-              "Written (1 of 3): device slot 2: HART parameters",
-              "Not confirmed: device slot 3: HART parameters", "Not written: ", "Compare with File",
-              "file.json"}) {
-            QVERIFY2(box.contains(QLatin1String(says)), qPrintable(box));
-        }
-        QVERIFY2(s.status().contains("1 of 3 settings written, 1 not confirmed") &&
-                     s.status().contains("changed in part"),
+        says << "only part of the file's settings"
+             << "Compare with File"
+             << "file.json";
+        for (const QString& text : says) QVERIFY2(box.contains(text), qPrintable(box));
+        QCOMPARE(box.contains("Not confirmed"), !answered);
+        QVERIFY2(s.status().contains(status) && s.status().contains("changed in part"),
                  qPrintable(s.status()));
         QVERIFY(s.menu()->isEnabled());
+    }
+
+    // The window reads a configuration file as the command line does: within the same size and
+    // nesting limits, refused with the same words before anything is sent, and a file with no
+    // end (/dev/zero) is never read into memory whole.
+    void aFileBeyondTheLimitsIsRefusedUnread_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("says");
+        const QString tooLarge = QString::fromStdString(kt730::config::fileTooLargeMessage());
+        QTest::newRow("a file with no end") << "/dev/zero" << tooLarge;
+        QTest::newRow("a file one byte over the limit") << "large" << tooLarge;
+        QTest::newRow("nested deeper than the limit") << "deep"
+                                                      << "nests objects and arrays";
+    }
+    void aFileBeyondTheLimitsIsRefusedUnread() {
+        QFETCH(QString, path);
+        QFETCH(QString, says);
+        Session s;
+        if (path == "large") {
+            std::string text = kt730::config::toJson(factory());
+            text.resize(kt730::config::kFileSizeLimit + 1, ' ');
+            path = s.fileWith(text, "large.json");
+        } else if (path == "deep") {
+            const std::size_t levels = kt730::config::kNestingLimit + 1;
+            path = s.fileWith(std::string(levels, '[') + std::string(levels, ']'), "deep.json");
+        }
+        s.openFrom = path;
+        s.choose("restoreConfiguration");
+        s.answer();
+        QVERIFY(s.port.writes.empty());
+        QVERIFY(s.dialog() == nullptr);
+        QCOMPARE(s.messages.shown.size(), std::size_t{1});
+        const QString message = QString::fromStdString(s.messages.shown[0]);
+        QVERIFY2(message.contains(says) && message.contains("Nothing was read from or sent"),
+                 qPrintable(message));
     }
 
     void aFileThatCannotBeUsedSendsNothing_data() {

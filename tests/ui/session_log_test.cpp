@@ -3,6 +3,7 @@
 // it happens, while the module's own controls, bytes and messages stay exactly as they were.
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -242,6 +243,16 @@ class SessionLogTest : public QObject {
                     .startsWith("Cannot save the session log to " +
                                 folder.filePath("no-such-folder/saved.log") + ": "));
         QVERIFY(logLines(f).last().startsWith("-- error box: Cannot save the session log to "));
+
+        // A device is written where it stands, and an error writing it is said.
+        QVERIFY(pane(f)->saveTo("/dev/null"));
+        QVERIFY(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
+        if (QFileInfo::exists("/dev/full")) {
+            QVERIFY(!pane(f)->saveTo("/dev/full"));
+            QCOMPARE(f.messages.shown.back(),
+                     std::string("Cannot save the session log to /dev/full: cannot write "
+                                 "/dev/full: No space left on device"));
+        }
 
         f.click("sessionLogClear");
         QVERIFY(f.window.sessionLog().entries().empty());

@@ -4,15 +4,21 @@
 // when the port is lost, and the ways it opens.
 #include "trend/trend_window.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -181,6 +187,50 @@ QStringList fileLines(const QString& path) {
     QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
     return lines;
+}
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), text.size());
+}
+
+// The files of a folder, hidden ones (a temporary file left behind) included.
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A limit on the size of the files the test writes: a write past it fails with EFBIG, as a
+// full disk fails one, also for the superuser. Put back when it goes.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+bool isCharacterDevice(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 }  // namespace
@@ -435,6 +485,116 @@ class TrendWindowTest : public QObject {
         QCOMPARE(t.button("trendRecord")->text(), QStringLiteral("Record to CSV…"));
     }
 
+    // A recording makes its file beside the chosen name and puts it in place only with the first
+    // round: until then, and when it stops with no round, an old file is as it was.
+    void recordingReplacesAFileOnlyWithItsFirstRound() {
+        Trend t;
+        t.saveTo = t.dir.filePath(QStringLiteral("trend.csv"));
+        writeText(t.saveTo, "old\r\n");
+        t.button("trendRecord")->click();
+        t.startPolling();  // the header is written, beside the old file
+        QCOMPARE(fileText(t.saveTo), QByteArray("old\r\n"));
+        t.button("trendRecord")->click();
+        QCOMPARE(fileText(t.saveTo), QByteArray("old\r\n"));
+        QVERIFY2(t.status().contains(QStringLiteral("no round came")), qPrintable(t.status()));
+        QCOMPARE(filesIn(t.dir), QStringList{QStringLiteral("trend.csv")});
+
+        t.button("trendRecord")->click();
+        t.deliver(0);
+        QCOMPARE(fileLines(t.saveTo).size(), 2);
+        t.deliver(1);
+        QCOMPARE(fileLines(t.saveTo).size(), 3);
+        t.button("trendRecord")->click();
+        QCOMPARE(fileLines(t.saveTo).size(), 3);
+        QCOMPARE(filesIn(t.dir), QStringList{QStringLiteral("trend.csv")});
+        QVERIFY(t.messages.shown.empty());
+    }
+
+    // A write that fails (here past a file size limit, as on a full disk) is said in a box that
+    // names the file, and leaves the old file whole with no temporary file beside it.
+    void aFailedWriteLeavesTheOldFileWhole_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("record") << "trendRecord"
+                                << "trend.csv"
+                                << "Record to CSV: cannot write ";
+        QTest::newRow("export as CSV") << "trendExport"
+                                       << "view.csv"
+                                       << "Export: cannot write ";
+        QTest::newRow("export as PNG") << "trendExport"
+                                       << "view.png"
+                                       << "Export: cannot write ";
+    }
+    void aFailedWriteLeavesTheOldFileWhole() {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        Trend t;
+        t.saveTo = t.dir.filePath(name);
+        writeText(t.saveTo, "old\r\n");
+        t.startPolling();
+        t.deliver(0);
+        {
+            const FileSizeLimit limit(64);  // less than the header
+            t.button(action.toLatin1().constData())->click();
+            t.deliver(1);
+        }
+        QCOMPARE(t.messages.shown.size(), std::size_t{1});
+        const QString box = QString::fromStdString(t.messages.shown[0]);
+        QVERIFY2(box.startsWith(says + t.saveTo) &&
+                     box.contains(QStringLiteral("File too large")) &&
+                     box.contains(t.saveTo + QStringLiteral(" is as it was")),
+                 qPrintable(box));
+        QCOMPARE(fileText(t.saveTo), QByteArray("old\r\n"));
+        QCOMPARE(filesIn(t.dir), QStringList{name});
+        QCOMPARE(t.button("trendRecord")->text(), QStringLiteral("Record to CSV…"));
+    }
+
+    // A device is written where it stands, never replaced by a file; an error writing it is said.
+    void aDeviceIsWrittenInPlace_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("record to /dev/null") << "trendRecord"
+                                             << "/dev/null"
+                                             << "";
+        QTest::newRow("export to /dev/null") << "trendExport"
+                                             << "/dev/null"
+                                             << "";
+        QTest::newRow("record to /dev/full")
+            << "trendRecord"
+            << "/dev/full"
+            << "Record to CSV: cannot write /dev/full: No space left on device";
+        QTest::newRow("export to /dev/full")
+            << "trendExport"
+            << "/dev/full"
+            << "Export: cannot write /dev/full: No space left on device";
+    }
+    void aDeviceIsWrittenInPlace() {
+        QFETCH(QString, action);
+        QFETCH(QString, device);
+        QFETCH(QString, says);
+        if (!QFileInfo::exists(device)) QSKIP("this system has no such device");
+        Trend t;
+        t.saveTo = device;
+        t.startPolling();
+        t.deliver(0);
+        t.button(action.toLatin1().constData())->click();
+        t.deliver(1);
+        if (t.button("trendRecord")->text() != QStringLiteral("Record to CSV…")) {
+            t.button("trendRecord")->click();
+        }
+        QVERIFY(isCharacterDevice(device.toLatin1().constData()));
+        if (says.isEmpty()) {
+            QVERIFY(t.messages.shown.empty());
+            return;
+        }
+        QCOMPARE(t.messages.shown.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(t.messages.shown[0]).startsWith(says),
+                 qPrintable(QString::fromStdString(t.messages.shown[0])));
+    }
+
     // The port lost while polling pauses the trend (the job ends with the port gone); the port
     // opened again after that goes on with it, not joined to the rounds before, and one paused by
     // the engineer stays paused.
@@ -453,7 +613,7 @@ class TrendWindowTest : public QObject {
         QVERIFY(!t.trend->polling());
         QCOMPARE(t.written(), std::string("QQQ#QV#"));
         t.port.deliver("QV:KT730-T-B-2,V1.00");
-        t.advance(25);
+        t.advance(105);  // the module's 100 ms of quiet ends the reply
         QVERIFY(t.trend->polling());
         QCOMPARE(t.started, 2);
         // The time the port was out is a gap: the next round starts a line of its own.

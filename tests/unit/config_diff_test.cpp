@@ -166,5 +166,24 @@ TEST(ConfigDiff, AnUnknownValueIsNotComparedButNamed) {
     EXPECT_TRUE(unknownValues(a, b).empty()) << "production is not in the default scope";
 }
 
+// A custom meter's settings that the module's reply did not give: not compared, and named once
+// for the slot.
+TEST(ConfigDiff, ACustomMetersUnknownSettingsAreNamedOnceAndNotCompared) {
+    Configuration a;
+    Configuration b;
+    a.devices[3].customKnown = false;
+    b.devices[3].readCommands[1] = {true, {0x01}};
+    b.devices[3].addressBits = 5;
+    b.devices[4].addressBits = 4;
+    const std::vector<Difference> found = differences(a, b);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, "devices[4].parse_format.address_bits");
+    const std::vector<UnknownValue> unknown = unknownValues(a, b);
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].path, "devices[3].read_commands, devices[3].parse_format");
+    EXPECT_TRUE(unknown[0].inA);
+    EXPECT_FALSE(unknown[0].inB);
+}
+
 }  // namespace
 }  // namespace kt730::config

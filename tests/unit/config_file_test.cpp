@@ -174,6 +174,17 @@ class RandomConfiguration {
             for (RawCommand& command : d.readCommands) command = raw();
             d.addressBits = pick(3, 9);
             for (ParseField& field : d.parse) field = {pick(0, 2), pick(0, 99), pick(0, 1)};
+            if (pick(0, 4) == 0) {  // a reply that did not give them: unknown, as read
+                const DeviceSlot read = d;
+                d = DeviceSlot{};
+                d.enabled = read.enabled;
+                d.masterRole = read.masterRole;
+                d.meterType = read.meterType;
+                d.preambles = read.preambles;
+                d.bufferClearTime = read.bufferClearTime;
+                d.formats = read.formats;
+                d.customKnown = false;
+            }
         }
         for (RawCommand& command : c.monitoring) command = raw();
         for (CurrentOutput& output : c.outputs) {
@@ -258,6 +269,34 @@ TEST(ConfigFile, UnknownProductionDataIsNull) {
               "devices[0].hart.preambles: null is not a whole number in 4..9");
 }
 
+// A custom meter's settings that the module's reply did not give are written as null, all of
+// them, and read back as unknown; a null at any one of them makes the slot's all unknown.
+TEST(ConfigFile, UnknownCustomMeterSettingsAreNull) {
+    Configuration configuration = simulatorDefaults();
+    configuration.devices[2].readCommands = DeviceSlot{}.readCommands;
+    configuration.devices[2].addressBits = DeviceSlot{}.addressBits;
+    configuration.devices[2].parse = DeviceSlot{}.parse;
+    configuration.devices[2].customKnown = false;
+    const std::string text = toJson(configuration);
+    const Json file = Json::parse(text);
+    EXPECT_TRUE(file["devices"][2]["read_commands"][1]["bytes"].is_null()) << text;
+    EXPECT_TRUE(file["devices"][2]["parse_format"]["address_bits"].is_null()) << text;
+    EXPECT_TRUE(file["devices"][2]["parse_format"]["variables"][3]["length_bytes"].is_null());
+    EXPECT_FALSE(file["devices"][2]["hart"]["meter_type"].is_null());
+    EXPECT_FALSE(file["devices"][1]["parse_format"]["address_bits"].is_null());
+    const FileReading reading = fromJson(text);
+    ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
+    ASSERT_TRUE(reading.configuration);
+    EXPECT_EQ(*reading.configuration, configuration);
+
+    Json one = Json::parse(toJson(simulatorDefaults()));
+    one["devices"][1]["parse_format"]["address_bits"] = nullptr;
+    const FileReading partly = fromJson(one.dump(2));
+    ASSERT_TRUE(partly.errors.empty()) << partly.errors.front();
+    EXPECT_FALSE(partly.configuration->devices[1].customKnown);
+    EXPECT_TRUE(partly.configuration->devices[0].customKnown);
+}
+
 // A file changed at some key paths: a value set, or the key removed (no value).
 struct Edit {
     std::string pointer;
@@ -286,6 +325,8 @@ const std::string kBauds = "one of 1200, 2400, 4800, 9600, 19200, 38400, 57600 o
 const std::string kCoefficient = "five characters of digits with at most one point";
 const std::string kPairs =
     R"(up to 14 hexadecimal pairs separated by blanks ("01 03 00 0A"), or "")";
+// A custom meter's settings may be unknown (null).
+const std::string kOrUnknown = ", or null (unknown)";
 
 TEST(ConfigFile, BadValuesAreRefusedNamingTheKeyAndWhatIsAllowed) {
     struct Case {
@@ -350,7 +391,7 @@ TEST(ConfigFile, BadValuesAreRefusedNamingTheKeyAndWhatIsAllowed) {
         {{{"/devices/1/read_commands/0/bytes", "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"}},
          {"devices[1].read_commands[0].bytes: 15 bytes; at most 14"}},
         {{{"/devices/1/read_commands/1/bytes", "01  03"}},
-         {"devices[1].read_commands[1].bytes: \"01  03\" is not " + kPairs}},
+         {"devices[1].read_commands[1].bytes: \"01  03\" is not " + kPairs + kOrUnknown}},
         {{{"/monitoring/2/command", "01 0G"}},
          {"monitoring[2].command: \"01 0G\" is not " + kPairs}},
         {{{"/monitoring/2/command", "0103"}}, {"monitoring[2].command: \"0103\" is not " + kPairs}},
@@ -366,7 +407,8 @@ TEST(ConfigFile, BadValuesAreRefusedNamingTheKeyAndWhatIsAllowed) {
         {{{"/devices/2/parse_format/variables/3/start_address", 100}},
          {"devices[2].parse_format.variables[3].start_address: 100 is not in 0..99"}},
         {{{"/devices/2/parse_format/variables/0/length_bytes", 6}},
-         {"devices[2].parse_format.variables[0].length_bytes: 6 is not one of 4 or 8"}},
+         {"devices[2].parse_format.variables[0].length_bytes: 6 is not one of 4 or 8" +
+          kOrUnknown}},
         {{{"/current_outputs/b/channel", "variable_5"}},
          {R"(current_outputs.b.channel: "variable_5" is not one of "off", "variable_1", )"
           R"("variable_2", "variable_3" or "variable_4")"}},
@@ -392,7 +434,7 @@ TEST(ConfigFile, BadValuesAreRefusedNamingTheKeyAndWhatIsAllowed) {
         {{{"/devices/0/hart/master", std::nullopt}},
          {R"(devices[0].hart.master: missing (one of "secondary" or "primary"))"}},
         {{{"/devices/4/read_commands/1/bytes", std::nullopt}},
-         {"devices[4].read_commands[1].bytes: missing (" + kPairs + ")"}},
+         {"devices[4].read_commands[1].bytes: missing (" + kPairs + kOrUnknown + ")"}},
         {{{"/system", 5}}, {"system: 5 is not an object"}},
         {{{"/system/rs485_a", Json::array()}}, {"system.rs485_a: an array is not an object"}},
         {{{"/devices", Json::object()}}, {"devices: an object is not an array of 5 entries"}},

@@ -63,6 +63,9 @@ class ScriptedModule {
     std::function<Answer(const std::string& command)> setAnswer;
     std::function<void(const std::string& command, std::map<std::string, std::string>&)> takes;
 
+    // Sees each request as it goes out (a test may cancel there).
+    std::function<void(const std::string& request)> sent;
+
     std::vector<std::string> requests;
 
     // Runs `job` on `client` to its end, or for at most a minute of virtual time.
@@ -77,6 +80,7 @@ class ScriptedModule {
                 ++seen_;
                 requests.push_back(request);
                 answer(clock.now(), request);
+                if (sent) sent(request);
             }
             for (auto it = due_.begin(); it != due_.end();) {
                 if (it->first > clock.now()) break;
@@ -256,6 +260,25 @@ TEST(ReadJobAgainstTheDocumentation, ProductionDataInTheKnownFormIsRead) {
     EXPECT_EQ(job.configuration().production.inspector, 7);
 }
 
+// A slot of another meter type whose reply does not give the custom meter's sections (the
+// window's parse never reads them for it) is read, those settings unknown, and the read says so.
+TEST(ReadJobAgainstTheDocumentation, AnotherMeterTypesReplyWithoutItsCustomSectionsIsRead) {
+    Line line;
+    ScriptedModule module;
+    module.replies["QQQ#QQ2#"] =
+        "FMW:2/12.45 FMU:1.000/2.000/3.000 HART*:0/1/01/5/060 DFO*:01234 QQ";
+    ReadConfigurationJob job("test", nullptr);
+    module.run(line.clock, line.port, *line.client, job);
+    ASSERT_TRUE(module.ended);
+    ASSERT_EQ(module.ended->first, JobEnd::Done) << module.ended->second;
+    EXPECT_NE(module.ended->second.find("of device slot 2 are unknown"), std::string::npos)
+        << module.ended->second;
+    EXPECT_FALSE(job.configuration().devices[2].customKnown);
+    EXPECT_TRUE(job.configuration().devices[3].customKnown);
+    EXPECT_EQ(job.configuration().devices[2].formats, (std::array<int, 5>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(module.count("QQQ#QQ2#"), 1) << "taken at the module's quiet, not tried again";
+}
+
 // Writing slot 3's HART parameters (meter type 5 to 9) and output A's channel (1 to 2), with the
 // final read-back off (--no-verify): what each set command's answer leads to.
 struct WriteCase {
@@ -306,11 +329,21 @@ const WriteCase kWriteCases[] = {
          return isHart(c) ? Answer{{3150, "OK HART"}} : Answer{{30, "OK IA01"}};
      },
      true, JobEnd::Done, 2, 2},
-    {"a late answer that comes after the read-back",
+    {"a late answer that comes after the next one's: the next one's bare OK is read back too",
      [](const std::string& c) {
          return isHart(c) ? Answer{{3500, "OK"}} : Answer{{30, "OK"}};
      },
-     true, JobEnd::Done, 1, 1},
+     true, JobEnd::Done, 2, 2},
+    {"after a set went unanswered, a bare OK in the next one's window may be its late answer",
+     [](const std::string& c) {
+         return isHart(c) ? Answer{} : Answer{{30, "OK"}};
+     },
+     true, JobEnd::Done, 2, 2, "2 of them confirmed by reading them back"},
+    {"after a set went unanswered, an acceptance naming the next command is its own",
+     [](const std::string& c) {
+         return isHart(c) ? Answer{} : Answer{{30, "OK IA01"}};
+     },
+     true, JobEnd::Done, 1, 1, "1 of them confirmed by reading them back"},
     {"no answer, and the module did not take it", [](const std::string&) { return Answer{}; },
      false, JobEnd::Failed, 0, 1,
      "device slot 3: HART parameters (HART3): the module gave no answer in time, and reading it "
@@ -330,16 +363,9 @@ const WriteCase kWriteCases[] = {
      "output A: channel (IA01): the module refused it, answering 'ERR'. Written: 1 of 2"},
 };
 
-class WriteJobAnswers : public ::testing::TestWithParam<WriteCase> {};
-
-TEST_P(WriteJobAnswers, NeverReportsASettingNeitherConfirmedNorReadBack) {
-    const WriteCase& c = GetParam();
-    Line line;
-    ScriptedModule module;
-    module.setAnswer = c.answer;
-    const bool takes = c.moduleTakesIt;
-    module.takes = [takes](const std::string& command, std::map<std::string, std::string>& r) {
-        if (!takes) return;
+// The module takes the set commands it is sent: its replies change as they would.
+void takeSetCommands(ScriptedModule& module) {
+    module.takes = [](const std::string& command, std::map<std::string, std::string>& r) {
         if (command.starts_with("QQS#HART3:")) {
             const std::size_t at = r["QQQ#QQ3#"].find("HART*:");
             r["QQQ#QQ3#"].replace(at + 10, 2, "09");
@@ -347,23 +373,38 @@ TEST_P(WriteJobAnswers, NeverReportsASettingNeitherConfirmedNorReadBack) {
             r["QQQ#QX2#"].replace(r["QQQ#QX2#"].find("IA01:") + 5, 1, "2");
         }
     };
-    // What the module holds, as the read job reads it: the target differs in two settings.
-    Configuration target;
-    {
-        Line first;
-        ScriptedModule reader;
-        ReadConfigurationJob read("test", nullptr);
-        reader.run(first.clock, first.port, *first.client, read);
-        ASSERT_EQ(reader.ended->first, JobEnd::Done) << reader.ended->second;
-        target = read.configuration();
-    }
+}
+
+// What the module holds, as the read job reads it, but for two settings: slot 3's meter type
+// (written by "QQS#HART3:...") and output A's channel ("KVRTNB#IA01:...").
+Configuration twoSettingsChanged() {
+    Line first;
+    ScriptedModule reader;
+    ReadConfigurationJob read("test", nullptr);
+    reader.run(first.clock, first.port, *first.client, read);
+    EXPECT_EQ(reader.ended->first, JobEnd::Done) << reader.ended->second;
+    Configuration target = read.configuration();
     target.devices[3].meterType = 9;
     target.outputs[0].channel = 2;
+    return target;
+}
 
+WriteConfigurationJob::Options withoutVerify() {
     WriteConfigurationJob::Options options;
     options.verify = false;
     options.line.baudRate = 9600;
-    WriteConfigurationJob job(target, options, "test");
+    return options;
+}
+
+class WriteJobAnswers : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteJobAnswers, NeverReportsASettingNeitherConfirmedNorReadBack) {
+    const WriteCase& c = GetParam();
+    Line line;
+    ScriptedModule module;
+    module.setAnswer = c.answer;
+    if (c.moduleTakesIt) takeSetCommands(module);
+    WriteConfigurationJob job(twoSettingsChanged(), withoutVerify(), "test");
     module.run(line.clock, line.port, *line.client, job);
     ASSERT_TRUE(module.ended);
     EXPECT_EQ(module.ended->first, c.end) << module.ended->second;
@@ -375,6 +416,71 @@ TEST_P(WriteJobAnswers, NeverReportsASettingNeitherConfirmedNorReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteJobAnswers, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& row) { return caseName(row.param.name); });
+
+// Cancelled while slot 3's set command is on the line: its answer is still awaited, and the
+// write ends saying what it made of it; nothing more goes out, not even a read-back.
+struct CancelCase {
+    const char* name;
+    Answer answer;
+    std::size_t written;
+    bool unconfirmed;
+    const char* message;
+};
+
+const CancelCase kCancelCases[] = {
+    {"an acceptance counts it as written",
+     {{30, "OK"}},
+     1,
+     false,
+     "cancelled after 1 of 2 settings were written"},
+    {"a refusal says so",
+     {{30, "ERR 3"}},
+     0,
+     false,
+     "cancelled after 0 of 2 settings were written; the module refused device slot 3: HART "
+     "parameters (HART3), answering 'ERR 3'"},
+    {"an unclear answer leaves it unconfirmed",
+     {{30, "SUCCESS"}},
+     0,
+     true,
+     "cancelled after 0 of 2 settings were written; device slot 3: HART parameters (HART3) was "
+     "sent, but the module's answer 'SUCCESS' neither accepts nor refuses it: it is not "
+     "confirmed"},
+    {"no answer leaves it unconfirmed",
+     {},
+     0,
+     true,
+     "(HART3) was sent, but the module gave no answer in time: it is not confirmed"},
+};
+
+class WriteJobCancelled : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(WriteJobCancelled, SaysWhatTheCommandOnTheLineCameTo) {
+    const CancelCase& c = GetParam();
+    Line line;
+    ScriptedModule module;
+    takeSetCommands(module);
+    module.setAnswer = [&](const std::string&) { return c.answer; };
+    WriteConfigurationJob job(twoSettingsChanged(), withoutVerify(), "test");
+    module.sent = [&](const std::string& request) {
+        if (isHart(request)) {
+            line.client->cancel();
+            job.cancel();
+        }
+    };
+    module.run(line.clock, line.port, *line.client, job);
+    ASSERT_TRUE(module.ended);
+    EXPECT_EQ(module.ended->first, JobEnd::Cancelled) << module.ended->second;
+    EXPECT_NE(module.ended->second.find(c.message), std::string::npos) << module.ended->second;
+    EXPECT_EQ(job.written(), c.written);
+    EXPECT_EQ(job.stoppedUnconfirmed(), c.unconfirmed);
+    ASSERT_FALSE(module.requests.empty());
+    EXPECT_TRUE(isHart(module.requests.back())) << "nothing goes out after it";
+    EXPECT_FALSE(line.client->busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheLine, WriteJobCancelled, ::testing::ValuesIn(kCancelCases),
                          [](const auto& row) { return caseName(row.param.name); });
 
 }  // namespace

@@ -53,17 +53,15 @@ TEST(ConfigReplies, ADeviceSlotReplyThatCannotBeTakenSaysWhy) {
         {1, "FMW:0,0.001;" + slotReply(1).substr(4) + ";QQ", ""},  // "QQ" anywhere will do
         {2, slotReply(2).substr(0, 60), "device slot 2: value format is missing, not in 0..1"},
         {0, slotReply(0, "x,1,01,5,060"), "device slot 0: 'x' is not a valid integer value"},
-        {0, slotReply(0, "1,1,01,5,060", "0,0.001", "e<00,"),
+        {0, slotReply(0, "1,1,00,5,060", "0,0.001", "e<00,"),
          "device slot 0: 'e' is not a valid integer value"},
         {3, slotReply(3, "1,1,25,5,060"), "device slot 3: meter type is 25, not in 0..19"},
         {3, slotReply(3, "1,1,01,5,0a0"),
          "device slot 3: buffer clear time is '0a0', not a number in 0..999"},
         {3, "QQ3:HART0:1,1,01,5,060;ZDY0:8,1121,0000,0000,0000;MD:0;CAMD01:0<00,;CAMD02:0<00,",
          "device slot 3: value format is missing, not in 0..1"},
-        {3, "QQ3:HART0:1,1,01,5,060;DFO0:01234;ZDY0:8,1121,0000,0000,0000;CAMD01:0<00,",
-         "device slot 3: read command enable is missing, not in 0..1"},
-        {4, slotReply(4, "1,1,01,5,060", "0,0.001", "1<01,ZZ"),
-         "device slot 4: read command 1 'ZZ' is not up to 14 hexadecimal pairs"},
+        {4, slotReply(4, "1,1,00,5,060", "0,0.001", "1<01,ZZ"),
+         "device slot 4: custom meter: read command 1 'ZZ' is not up to 14 hexadecimal pairs"},
         {0, slotReply(0, "1,1,01,5,060", "0,0.0a1"),
          "device slot 0: coefficient of variable 1 '0.0a1' is not five characters of digits with "
          "at most one point"},
@@ -74,6 +72,59 @@ TEST(ConfigReplies, ADeviceSlotReplyThatCannotBeTakenSaysWhy) {
         EXPECT_EQ(readDeviceSlot(c.slot, c.reply, into), c.message) << c.reply;
         if (!c.message.empty()) {
             EXPECT_EQ(into.devices[static_cast<std::size_t>(c.slot)], DeviceSlot{}) << c.reply;
+        }
+    }
+}
+
+// The read commands and the parse format serve a custom meter (type 0), and the window's parse
+// reads them for no other: read wherever the reply gives them whole, otherwise unknown; only a
+// custom meter's unreadable one fails the read, as the window's parse shows it.
+TEST(ConfigReplies, ACustomMetersSettingsAreReadWhereGivenAndOtherwiseUnknown) {
+    const std::string head = "QQ3:HART0:1,1,";
+    const std::string formats = ",5,060;DFO0:01234;";
+    const std::string parse = "ZDY0:8,1121,0000,0000,0000;";
+    const std::string commands = "CAMD01:1<02,01 03;CAMD02:0<00,";
+    struct Case {
+        const char* name;
+        std::string meterType;
+        std::string custom;  // the sections after the value formats
+        std::string message;
+        bool known;
+    };
+    const Case cases[] = {
+        {"another type, all given", "01", parse + commands, "", true},
+        {"another type, none given", "01", "", "", false},
+        {"another type, the second read command missing", "01", parse + "CAMD01:1<02,01 03", "",
+         false},
+        {"another type, a read command cut short", "01", parse + "CAMD01:1<02,01 0;CAMD02:0<00,",
+         "", false},
+        {"another type, a letter where a digit is read", "01", parse + "CAMD01:e<00,;CAMD02:0<00,",
+         "", false},
+        {"another type, bytes that are not hexadecimal", "01",
+         parse + "CAMD01:1<01,ZZ;CAMD02:0<00,", "", false},
+        {"a custom meter, all given", "00", parse + commands, "", true},
+        {"a custom meter, none given", "00", "", "", false},
+        {"a custom meter, a letter where a digit is read", "00",
+         parse + "CAMD01:e<00,;CAMD02:0<00,", "device slot 3: 'e' is not a valid integer value",
+         false},
+        {"a custom meter, address bits out of range", "00",
+         "ZDY0:1,1121,0000,0000,0000;" + commands,
+         "device slot 3: custom meter: address bits is -2, not in 0..6", false},
+    };
+    for (const Case& c : cases) {
+        Configuration into;
+        const std::string reply = head + c.meterType + formats + c.custom;
+        EXPECT_EQ(readDeviceSlot(3, reply, into), c.message) << c.name;
+        if (!c.message.empty()) continue;
+        const DeviceSlot& d = into.devices[3];
+        EXPECT_EQ(d.customKnown, c.known) << c.name;
+        EXPECT_EQ(d.formats, (std::array<int, 5>{0, 1, 2, 3, 4})) << c.name;
+        if (c.known) {
+            EXPECT_EQ(d.parse[0].startAddress, 12) << c.name;
+            EXPECT_EQ(d.readCommands[0].bytes, (std::vector<std::uint8_t>{0x01, 0x03})) << c.name;
+        } else {
+            EXPECT_EQ(d.readCommands, DeviceSlot{}.readCommands) << c.name;
+            EXPECT_EQ(d.parse, DeviceSlot{}.parse) << c.name;
         }
     }
 }

@@ -70,6 +70,8 @@ struct Case {
     int resultAtMs;
     const char* noteHolds = "";  // a note of the observer holds this, when not empty
     const char* problem = "";    // the result's problem (a text reply that could not be taken)
+    // How the exchange on the line ended, where the row says (a cancelled one keeps it).
+    std::optional<ExchangeOutcome> exchanged = std::nullopt;
 };
 
 ModuleRequest text(std::string_view command, std::string_view marker = {}) {
@@ -80,6 +82,11 @@ ModuleRequest hart() {
 }
 ModuleRequest modbus() {
     return ModuleRequest::frame(bytesOf(kModbusRequest), RequestKind::ModbusRead);
+}
+ModuleRequest set(std::string_view command) {
+    ModuleRequest r = ModuleRequest::text(command, RequestKind::SetCommand);
+    r.retries = 0;
+    return r;
 }
 ModuleRequest noRetry(ModuleRequest r) {
     r.retries = 0;
@@ -264,14 +271,50 @@ const Case kCases[] = {
      ExchangeOutcome::Cancelled,
      kModbusReply,
      1,
-     15},
+     15,
+     "",
+     "",
+     ExchangeOutcome::Replied},
     {"cancel in flight with no reply ends at the time-out, with no retry",
      modbus(),
      {{5, Do::Cancel, ""}},
      ExchangeOutcome::Cancelled,
      "",
      1,
-     1000},
+     1000,
+     "",
+     "",
+     ExchangeOutcome::TimedOut},
+    {"a set command cancelled on the line keeps its answer, whole after the quiet",
+     set("QQS#MD:1#"),
+     {{5, Do::Cancel, ""}, {30, Do::Deliver, "OK"}, {90, Do::Deliver, " MD"}},
+     ExchangeOutcome::Cancelled,
+     "OK MD",
+     1,
+     190,
+     "",
+     "",
+     ExchangeOutcome::Replied},
+    {"a set command cancelled on the line and refused keeps the refusal",
+     set("QQS#MD:9#"),
+     {{5, Do::Cancel, ""}, {30, Do::Deliver, "ERR"}},
+     ExchangeOutcome::Cancelled,
+     "ERR",
+     1,
+     130,
+     "",
+     "",
+     ExchangeOutcome::Replied},
+    {"a set command cancelled on the line and never answered waits out its time-out",
+     set("QQS#MD:1#"),
+     {{5, Do::Cancel, ""}},
+     ExchangeOutcome::Cancelled,
+     "",
+     1,
+     3000,
+     "",
+     "",
+     ExchangeOutcome::TimedOut},
 };
 
 class ModuleClientCases : public ::testing::TestWithParam<Case> {};
@@ -326,6 +369,9 @@ TEST_P(ModuleClientCases, EndsAsTheReplyAndTheClockSay) {
         EXPECT_TRUE(found) << "no note holds '" << c.noteHolds << "'";
     }
     EXPECT_EQ(result->problem, c.problem);
+    if (c.exchanged) {
+        EXPECT_EQ(result->exchanged, *c.exchanged) << outcomeName(result->exchanged);
+    }
     if (c.outcome == ExchangeOutcome::Replied) {
         ASSERT_FALSE(watcher.received.empty());
         EXPECT_EQ(watcher.received.back(), c.reply) << "the log gets the joined reply";
@@ -414,6 +460,51 @@ TEST_F(ModuleClientQueue, CancelEndsASetCommandWaitingForQuietWithoutSendingIt) 
     EXPECT_EQ(order, (std::vector<std::string>{"query:replied", "set:cancelled"}));
     EXPECT_EQ(port.writes.size(), 1u);
     EXPECT_FALSE(client.busy());
+}
+
+// The answer of a set command cancelled on the line is awaited to its end, so the request that
+// comes next (another job's) goes out on a quiet line and gets its own reply only.
+TEST_F(ModuleClientQueue, ACancelledSetCommandsAnswerIsNeverTheNextRequestsReply) {
+    std::optional<ExchangeResult> cancelled;
+    client.submit(set("QQS#MD:1#"), [&](const ExchangeResult& r) { cancelled = r; });
+    clock.advance(5ms);
+    client.cancel();
+    clock.advance(25ms);
+    port.deliver("OK");
+    clock.advance(20ms);
+    std::optional<ExchangeResult> next;
+    client.submit(text("QQQ#QV#"), [&](const ExchangeResult& r) { next = r; });
+    clock.advance(60ms);
+    port.deliver(" MD");
+    clock.advance(99ms);
+    EXPECT_EQ(port.writes.size(), 1u) << "the answer is not whole before 100 ms of quiet";
+    EXPECT_FALSE(cancelled.has_value());
+    clock.advance(1ms);
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->outcome, ExchangeOutcome::Cancelled);
+    EXPECT_EQ(cancelled->exchanged, ExchangeOutcome::Replied);
+    EXPECT_EQ(std::string(cancelled->text()), "OK MD");
+    ASSERT_EQ(port.writes.size(), 2u);
+    EXPECT_EQ(port.lastWriteText(), "QQQ#QV#");
+    port.deliver("QV:1");
+    clock.advance(100ms);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->outcome, ExchangeOutcome::Replied);
+    EXPECT_EQ(std::string(next->text()), "QV:1");
+}
+
+// A set command still waiting for a quiet line when cancelled never went out, and says so.
+TEST_F(ModuleClientQueue, ASetCommandCancelledBeforeItWentOutSaysSo) {
+    std::optional<ExchangeResult> result;
+    client.submit(ending(), record("query"));
+    client.submit(set("QQS#MD:1#"), [&](const ExchangeResult& r) { result = r; });
+    port.deliver("QX:END");
+    client.cancel();
+    clock.advance(200ms);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, ExchangeOutcome::Cancelled);
+    EXPECT_EQ(result->exchanged, ExchangeOutcome::Cancelled);
+    EXPECT_EQ(result->attempts, 0);
 }
 
 TEST_F(ModuleClientQueue, CancelEndsQueuedRequestsAtOnceAndWritesNothingMore) {

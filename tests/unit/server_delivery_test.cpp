@@ -37,16 +37,16 @@ TEST(ServerDelivery, ATextReplyInTwoPacketsIsOneReply) {
     ServerPort port;
     port.opened = true;
     kt730::ModuleClient client(clock, port, nullptr, 9600);
-    EXPECT_EQ(client.quietTime(), 20ms + 94ms);
+    EXPECT_EQ(client.quietTime(), 100ms + 94ms);
     std::vector<std::string> replies;
     client.submit(kt730::ModuleRequest::text("QQQ#QX#"), [&](const kt730::ExchangeResult& r) {
         replies.emplace_back(r.reply.begin(), r.reply.end());
     });
     port.deliver("QX:BA1:30,BA2:30");  // the server's first packet
-    clock.advance(90ms);               // longer than the line's own 20 ms of quiet
+    clock.advance(190ms);              // longer than the module's own 100 ms of quiet
     EXPECT_TRUE(replies.empty());
     port.deliver(",SN:00000001");  // the rest
-    clock.advance(113ms);
+    clock.advance(193ms);
     EXPECT_TRUE(replies.empty());
     clock.advance(1ms);
     EXPECT_EQ(replies, std::vector<std::string>{"QX:BA1:30,BA2:30,SN:00000001"});
@@ -55,7 +55,7 @@ TEST(ServerDelivery, ATextReplyInTwoPacketsIsOneReply) {
     kt730::testing::FakePort local;
     local.opened = true;
     kt730::ModuleClient direct(clock, local, nullptr, 9600);
-    EXPECT_EQ(direct.quietTime(), 20ms);
+    EXPECT_EQ(direct.quietTime(), 100ms);
 }
 
 }  // namespace

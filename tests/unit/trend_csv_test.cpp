@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/output_file.h"
 #include "trend/csv_recorder.h"
 
 #ifndef _WIN32
@@ -148,9 +149,10 @@ TEST(TrendCsv, AKilledRecordingLeavesOnlyWholeRows) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::FILE* out = std::fopen(path, "w");
-        if (out == nullptr) ::_exit(3);
-        CsvRecorder recorder(out);
+        // As the trend records: through OutputFile, its first round putting it in place.
+        OutputFile out;
+        if (out.open(path)) ::_exit(3);
+        CsvRecorder recorder([&out](std::string_view line) { return out.write(line); });
         recorder.writeHeader(series);
         Round round;
         round.differs.assign(kVariableCount, true);
@@ -158,6 +160,7 @@ TEST(TrendCsv, AKilledRecordingLeavesOnlyWholeRows) {
             round.at = system_clock::now();
             round.values.assign(series.size(), 1.0 / 3.0 + static_cast<double>(k));
             if (!recorder.writeRound(round)) ::_exit(4);
+            if (k == 0 && out.publish()) ::_exit(5);
         }
     }
     // Wait until the child has written a good number of rows, then kill it.

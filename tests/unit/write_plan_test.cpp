@@ -57,5 +57,32 @@ TEST(WritePlan, AChannelAloneKeepsTheModulesCalibration) {
     EXPECT_EQ(commands(now, want), std::vector<std::string>{"KVRTNB#IB01:3,00790,04000#"});
 }
 
+// The commands' keywords, in order ("HART", "CAMD", "MDBS").
+std::vector<std::string> keywords(const Configuration& now, const Configuration& want) {
+    std::vector<std::string> out;
+    for (const std::string& c : commands(now, want)) out.push_back(c.substr(4, 4));
+    return out;
+}
+
+// A custom meter's settings unknown in the file are nothing to send; unknown in the module they
+// cannot be compared, and are sent only where the slot is to be a custom meter.
+TEST(WritePlan, ACustomMetersUnknownSettingsAreSentOnlyWhereTheyCanBeKnown) {
+    Configuration known;
+    known.devices[2].readCommands[0] = {true, {0x01, 0x03}};
+    known.devices[2].parse[0] = {1, 12, 1};
+    Configuration unknown;
+    unknown.devices[2].customKnown = false;
+
+    EXPECT_TRUE(commands(known, unknown).empty()) << "unknown in the file";
+    EXPECT_TRUE(commands(unknown, known).empty()) << "unknown in the module, another meter type";
+    Configuration custom = known;
+    custom.devices[2].meterType = 0;
+    EXPECT_EQ(keywords(unknown, custom), (std::vector<std::string>{"HART", "CAMD", "CAMD", "MDBS"}))
+        << "unknown in the module, to be a custom meter: all of them";
+    Configuration customUnknown = unknown;
+    customUnknown.devices[2].meterType = 0;
+    EXPECT_EQ(keywords(customUnknown, custom), (std::vector<std::string>{"CAMD", "CAMD", "MDBS"}));
+}
+
 }  // namespace
 }  // namespace kt730::config
