@@ -18,6 +18,9 @@ packages+=(x11-apps imagemagick xdotool)
 packages+=(ser2net)
 # Qt's own translations: the standard dialogs and buttons in the system's language.
 packages+=(qt6-translations-l10n)
+# lupdate and lrelease: a language is added to the window with them (docs/translating.md), and
+# ui_translations_test checks with them that every text the window shows is in the catalogue.
+packages+=(qt6-l10n-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

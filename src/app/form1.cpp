@@ -83,7 +83,7 @@ struct PageAdder {
     template <class Tab, class... Args>
     Tab* add(Args&&... args) {
         auto* tab = new Tab(std::forward<Args>(args)...);
-        pages.addTab(tab, QString::fromUtf8(Tab::kTabInfo.caption));
+        pages.addTab(tab, QCoreApplication::translate("kt730::TabInfo", Tab::kTabInfo.caption));
         mainQueries.push_back(mainQueryOf(*tab, Tab::kTabInfo));
         return tab;
     }
@@ -319,12 +319,12 @@ void Form1::addTrend(Clock& clock) {
     for (const auto& [tab, beside] : places) {
         auto* anchor = tab->findChild<QPushButton*>(QString::fromLatin1(beside));
         if (anchor == nullptr) continue;
-        auto* button = new QPushButton(QStringLiteral("Trend…"));
+        auto* button = new QPushButton(tr("Trend…"));
         button->setObjectName(tab == hartTab_ ? QStringLiteral("hartTrendButton")
                                               : QStringLiteral("modbusTrendButton"));
-        button->setToolTip(QStringLiteral(
-            "Open the Trend window (Ctrl+T): the instrument's values polled at an interval and "
-            "plotted, HART and Modbus side by side, while the tabs stay usable"));
+        button->setToolTip(
+            tr("Open the Trend window (Ctrl+T): the instrument's values polled at an interval and "
+               "plotted, HART and Modbus side by side, while the tabs stay usable"));
         find::placeBeside(*anchor, *button);
         connect(button, &QPushButton::clicked, this, open);
     }

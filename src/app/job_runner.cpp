@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "log/log_entry.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730 {
 
@@ -20,13 +21,12 @@ bool sends(const QAbstractButton& button) {
     return button.objectName() != QLatin1String("Button13");  // the IEEE 754 calculator
 }
 
-// A job's end as a box says it: the jobs word it to follow a name ("read: timed out"), a box
-// starts a sentence.
-std::string asSentence(std::string text) {
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
-        text.front() = static_cast<char>(text.front() - 'a' + 'A');
-    }
-    return text;
+// A job's end as a box says it, in the window's language: the jobs word it to follow a name
+// ("read: timed out"), a box starts a sentence.
+std::string asSentence(const std::string& english) {
+    QString text = translatedText(english);
+    if (!text.isEmpty() && text.front().isLower()) text.front() = text.front().toUpper();
+    return text.toUtf8().toStdString();
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ JobRunner::JobRunner(Clock& clock, GatedPort& gate, Engine& engine, QWidget& pag
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("jobProgress"));
     bar_->setMaximumWidth(240);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("jobCancel"));
-    cancel_->setToolTip(QStringLiteral(
-        "End the job after the exchange now on the line; what it has done so far stays done"));
+    cancel_->setToolTip(
+        tr("End the job after the exchange now on the line; what it has done so far stays done"));
     layout->addWidget(text_, 1);
     layout->addWidget(bar_);
     layout->addWidget(cancel_);
@@ -74,34 +74,36 @@ JobRunner::~JobRunner() {
 
 bool JobRunner::startJob(std::shared_ptr<Job> job, JobLine line, JobWatch watch) {
     if (!job) return false;
+    // The title in English: the job's own messages begin with it. The window shows it translated.
     const QString title = QString::fromStdString(job->title());
+    const QString shownTitle = translatedText(title);
     if (job_) {
-        engine_.messages().message(
-            (title + QStringLiteral(": another job is using the line. Wait for it to end or "
-                                    "cancel it, then try again."))
-                .toStdString());
+        engine_.messages().message(tr("%1: another job is using the line. Wait for it to end or "
+                                      "cancel it, then try again.")
+                                       .arg(shownTitle)
+                                       .toStdString());
         return false;
     }
     const bool own = line.use == JobLine::Use::Own;
     if (own && portOpen_()) {
-        engine_.messages().message(
-            (title + QStringLiteral(": the port is open. This opens the port itself at each "
-                                    "setting it tries: press Close first."))
-                .toStdString());
+        engine_.messages().message(tr("%1: the port is open. This opens the port itself at each "
+                                      "setting it tries: press Close first.")
+                                       .arg(shownTitle)
+                                       .toStdString());
         return false;
     }
     if (!own && !portOpen_()) {
-        engine_.messages().message(
-            (title + QStringLiteral(": the port is closed. Choose the module's port on the "
-                                    "System Parameter tab and press Open first."))
-                .toStdString());
+        engine_.messages().message(tr("%1: the port is closed. Choose the module's port on the "
+                                      "System Parameter tab and press Open first.")
+                                       .arg(shownTitle)
+                                       .toStdString());
         return false;
     }
     if (engine_.timer4().isEnabled()) {
-        engine_.messages().message(
-            (title + QStringLiteral(": the port closes in a moment, after the RS485 baud rate "
-                                    "command. Open it again at the new settings first."))
-                .toStdString());
+        engine_.messages().message(tr("%1: the port closes in a moment, after the RS485 baud rate "
+                                      "command. Open it again at the new settings first.")
+                                       .arg(shownTitle)
+                                       .toStdString());
         return false;
     }
     job_ = std::move(job);
@@ -120,7 +122,7 @@ bool JobRunner::startJob(std::shared_ptr<Job> job, JobLine line, JobWatch watch)
     running->start(
         *client_,
         [this](const JobProgress& p) {
-            text_->setText(QString::fromStdString(p.step));
+            text_->setText(translatedText(p.step));
             bar_->setRange(0, std::max(p.total, 0));
             bar_->setValue(p.done);
             if (watch_.progress) watch_.progress(p);
@@ -161,10 +163,9 @@ void JobRunner::holdLine(const QString& title) {
     gate_.setHeld(true);
     client_ =
         std::make_unique<ModuleClient>(clock_, gate_.inner(), &engine_.observers(), baudRate_());
-    const QString why = QStringLiteral(
-                            "Not now: the job \"%1\" is using the line. Wait for it "
-                            "to end or press Cancel below.")
-                            .arg(title);
+    const QString why = tr("Not now: the job \"%1\" is using the line. Wait for it "
+                           "to end or press Cancel below.")
+                            .arg(translatedText(title));
     for (QAbstractButton* button : pages_.findChildren<QAbstractButton*>()) {
         if (!button->isEnabled() || !sends(*button) || !button->inherits("QPushButton")) continue;
         disabled_.push_back({button, button->toolTip()});
@@ -226,7 +227,7 @@ void JobRunner::engineTurnCheck() {
 }
 
 void JobRunner::showBar(const QString& title) {
-    text_->setText(title);
+    text_->setText(translatedText(title));
     bar_->setRange(0, 0);
     cancel_->setEnabled(true);
     show();
@@ -235,7 +236,7 @@ void JobRunner::showBar(const QString& title) {
 void JobRunner::cancel() {
     if (!client_ || ending_) return;
     cancel_->setEnabled(false);
-    text_->setText(text_->text() + QStringLiteral(" — cancelling after the exchange in flight"));
+    text_->setText(tr("%1 — cancelling after the exchange in flight").arg(text_->text()));
     client_->cancel();
     if (job_) job_->cancel();
 }
@@ -310,24 +311,27 @@ void JobRunner::giveLineBack() {
 
 QString JobRunner::endNote(const QString& title, JobEnd end, const QString& message) {
     // A message that starts with the title (a request sequence's) says it once.
+    // Read in English, as the job words it; the line is put together in the window's language.
     QString what = message;
     if (what.startsWith(title + QStringLiteral(": "))) what = what.mid(title.size() + 2);
+    const bool fullStop = !what.endsWith(QLatin1Char('.'));  // the line ends with `what`
+    const QString shownTitle = translatedText(title);
+    const QString shownWhat = translatedText(what);
     QString note;
     switch (end) {
         case JobEnd::Done:
-            note = title + QStringLiteral(": ") + what;
+            note = tr("%1: %2", "a job's title and how it ended").arg(shownTitle, shownWhat);
             break;
         case JobEnd::Failed:
-            note = title + QStringLiteral(" failed: ") + what;
+            note = tr("%1 failed: %2").arg(shownTitle, shownWhat);
             break;
         case JobEnd::Cancelled:
-            note = title + (what.contains(QStringLiteral("cancel"), Qt::CaseInsensitive)
-                                ? QStringLiteral(": ")
-                                : QStringLiteral(": cancelled, "));
-            note += what;
+            note = what.contains(QStringLiteral("cancel"), Qt::CaseInsensitive)
+                       ? tr("%1: %2", "a job's title and how it ended").arg(shownTitle, shownWhat)
+                       : tr("%1: cancelled, %2").arg(shownTitle, shownWhat);
             break;
     }
-    if (!note.endsWith(QLatin1Char('.'))) note += QLatin1Char('.');
+    if (fullStop) note += QLatin1Char('.');
     return note;
 }
 

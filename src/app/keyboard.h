@@ -28,8 +28,8 @@ inline constexpr char kOpenCloseButton[] = "Button1";
 // A button's tooltip names the key that presses it, after what the button does.
 inline void showKeyInToolTip(QAbstractButton& button, const QKeySequence& key) {
     const QString what = button.toolTip().isEmpty() ? button.text() : button.toolTip();
-    button.setToolTip(what + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
-                      QStringLiteral(")"));
+    button.setToolTip(QCoreApplication::translate("kt730::Keyboard", "%1 (%2)")
+                          .arg(what, key.toString(QKeySequence::NativeText)));
 }
 
 // Presses a button as a click would, unless it cannot be pressed now.

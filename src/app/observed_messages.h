@@ -1,14 +1,18 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "link/link_observer.h"
 #include "link/messages.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730 {
 
 // The window's messages as they are shown, told to the link's observers first (the session log
-// keeps each message box's text). Texts and boxes are those of the wrapped messages, unchanged.
+// keeps each message box's text as the box shows it). A text the pure code built (the engine's, a
+// conversion's, a job's) is put in the window's language here, where the window shows it; the
+// window's own texts come translated already. Without a translation every text is unchanged.
 class ObservedMessages : public Messages {
   public:
     explicit ObservedMessages(Messages& shown) : shown_(shown) {}
@@ -16,14 +20,16 @@ class ObservedMessages : public Messages {
     void setObserver(LinkObserver* observer) { observer_ = observer; }
 
     void message(std::string_view text) override {
-        if (observer_ != nullptr) observer_->messageShown(MessageKind::Message, text);
-        shown_.message(text);
+        const std::string shown = translatedUtf8(text);
+        if (observer_ != nullptr) observer_->messageShown(MessageKind::Message, shown);
+        shown_.message(shown);
     }
     void error(std::string_view text) override {
-        if (observer_ != nullptr) observer_->messageShown(MessageKind::Error, text);
-        shown_.error(text);
+        const std::string shown = translatedUtf8(text);
+        if (observer_ != nullptr) observer_->messageShown(MessageKind::Error, shown);
+        shown_.error(shown);
     }
-    void withdraw(std::string_view text) override { shown_.withdraw(text); }
+    void withdraw(std::string_view text) override { shown_.withdraw(translatedUtf8(text)); }
 
   private:
     Messages& shown_;

@@ -1,14 +1,16 @@
 #include "app/qt_messages.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace kt730 {
 namespace {
 
 QMessageBox* showBox(QWidget* parent, QMessageBox::Icon icon, std::string_view text) {
-    auto* box = new QMessageBox(icon, QStringLiteral("KT730-T-B-2"),
-                                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(icon, QCoreApplication::translate("kt730::QtMessages", "KT730-T-B-2"),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                        QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();

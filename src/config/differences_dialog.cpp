@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config/configuration_diff.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730::config {
 
@@ -27,41 +28,40 @@ DifferencesDialog::DifferencesDialog(Purpose purpose, Configuration module, Conf
     : QDialog(parent), purpose_(purpose), module_(std::move(module)), file_(std::move(file)) {
     setObjectName(QStringLiteral("configurationDifferences"));
     const bool restore = purpose_ == Purpose::Restore;
-    setWindowTitle(restore ? QStringLiteral("Restore Configuration")
-                           : QStringLiteral("Compare with File"));
+    setWindowTitle(restore ? tr("Restore Configuration") : tr("Compare with File"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* intro = new QLabel(
-        restore ? QStringLiteral("The settings where %1 differs from the module. Write to Module "
-                                 "sends only these; every other setting stays as it is.")
-                      .arg(fileName)
-                : QStringLiteral("The settings where %1 differs from the module (the production "
-                                 "data, which names the unit, is not compared).")
-                      .arg(fileName),
-        this);
+    auto* intro =
+        new QLabel(restore ? tr("The settings where %1 differs from the module. Write to Module "
+                                "sends only these; every other setting stays as it is.")
+                                 .arg(fileName)
+                           : tr("The settings where %1 differs from the module (the production "
+                                "data, which names the unit, is not compared).")
+                                 .arg(fileName),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     if (!warnings.isEmpty()) {
-        auto* ignored = new QLabel(
-            QStringLiteral("Ignored in the file: ") + warnings.join(QStringLiteral("; ")), this);
+        QStringList shown;
+        for (const QString& warning : warnings) shown << translatedText(warning);
+        auto* ignored = new QLabel(tr("Ignored in the file: %1").arg(shown.join(tr("; "))), this);
         ignored->setObjectName(QStringLiteral("fileWarnings"));
         ignored->setWordWrap(true);
         layout->addWidget(ignored);
     }
     if (restore) {
         identity_ = new QCheckBox(
-            QStringLiteral("Include identity and line (slave address, baud rates, parities)"),
-            this);
+            tr("Include identity and line (slave address, baud rates, parities)"), this);
         identity_->setObjectName(QStringLiteral("includeIdentity"));
-        identity_->setToolTip(QStringLiteral(
-            "Also write the Modbus slave address and each RS485 port's baud rate and parity, "
-            "last. When the PC's port changes, the port closes and must be opened again at the "
-            "new settings."));
-        calibration_ = new QCheckBox(QStringLiteral("Include calibration"), this);
+        identity_->setToolTip(
+            tr("Also write the Modbus slave address and each RS485 port's baud rate and parity, "
+               "last. When the PC's port changes, the port closes and must be opened again at the "
+               "new settings."));
+        calibration_ = new QCheckBox(tr("Include calibration"), this);
         calibration_->setObjectName(QStringLiteral("includeCalibration"));
-        calibration_->setToolTip(QStringLiteral(
-            "Also write the current outputs' 4 mA and 20 mA calibration, which belongs to one "
-            "unit's hardware."));
+        calibration_->setToolTip(
+            tr("Also write the current outputs' 4 mA and 20 mA calibration, which belongs to one "
+               "unit's hardware."));
         layout->addWidget(identity_);
         layout->addWidget(calibration_);
         connect(identity_, &QCheckBox::toggled, this, &DifferencesDialog::showRows);
@@ -70,10 +70,9 @@ DifferencesDialog::DifferencesDialog(Purpose purpose, Configuration module, Conf
 
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("differenceTable"));
-    table_->setAccessibleName(QStringLiteral("Differing settings"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Section"), QStringLiteral("Setting"),
-                                       QStringLiteral("On the module"),
-                                       QStringLiteral("In the file")});
+    table_->setAccessibleName(tr("Differing settings"));
+    table_->setHorizontalHeaderLabels(
+        {tr("Section"), tr("Setting"), tr("On the module"), tr("In the file")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
@@ -85,8 +84,7 @@ DifferencesDialog::DifferencesDialog(Purpose purpose, Configuration module, Conf
 
     auto* buttons = new QDialogButtonBox(this);
     if (restore) {
-        write_ =
-            buttons->addButton(QStringLiteral("Write to Module"), QDialogButtonBox::AcceptRole);
+        write_ = buttons->addButton(tr("Write to Module"), QDialogButtonBox::AcceptRole);
         write_->setObjectName(QStringLiteral("writeConfiguration"));
         buttons->addButton(QDialogButtonBox::Cancel);
     } else {
@@ -117,28 +115,29 @@ void DifferencesDialog::showRows() {
     table_->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Difference& d = rows[k];
-        const QString cells[kColumns] = {text(sectionName(d.section)), text(d.path), text(d.a),
-                                         text(d.b)};
+        // The setting's path and its values are written as the file holds them.
+        const QString cells[kColumns] = {translatedText(sectionName(d.section)), text(d.path),
+                                         text(d.a), text(d.b)};
         for (int c = 0; c < kColumns; ++c) {
             table_->setItem(static_cast<int>(k), c, new QTableWidgetItem(cells[c]));
         }
     }
     table_->resizeColumnsToContents();
     if (purpose_ == Purpose::Compare) {
-        summary_->setText(QString::fromStdString(settingsDiffer(rows.size()) + "."));
+        summary_->setText(
+            tr("%1.", "how many settings differ").arg(translatedText(settingsDiffer(rows.size()))));
         return;
     }
     const std::size_t commands = planWrite(module_, file_, writeOptions()).size();
     write_->setEnabled(commands > 0);
-    summary_->setText(commands == 0
-                          ? QStringLiteral("With these boxes, nothing would be written.")
-                          : QString::fromStdString(settingsDiffer(rows.size())) +
-                                (commands == 1
-                                     ? QStringLiteral("; Write to Module sends 1 set command, "
-                                                      "then reads the module back.")
-                                     : QStringLiteral("; Write to Module sends %1 set commands, "
-                                                      "then reads the module back.")
-                                           .arg(commands)));
+    const QString differ = translatedText(settingsDiffer(rows.size()));
+    summary_->setText(
+        commands == 0 ? tr("With these boxes, nothing would be written.")
+        : commands == 1
+            ? tr("%1; Write to Module sends 1 set command, then reads the module back.").arg(differ)
+            : tr("%1; Write to Module sends %2 set commands, then reads the module back.")
+                  .arg(differ)
+                  .arg(commands));
 }
 
 }  // namespace kt730::config

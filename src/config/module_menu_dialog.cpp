@@ -17,15 +17,19 @@
 #include "config/differences_dialog.h"
 #include "link/bounded_read.h"
 #include "link/output_file.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730::config {
 
 namespace {
 
-const QString kSave = QStringLiteral("Save Configuration");
-const QString kRestore = QStringLiteral("Restore Configuration");
-const QString kCompare = QStringLiteral("Compare with File");
-const QString kFilter = QStringLiteral("Configuration files (*.json);;All files (*)");
+// In English for the session log; the window shows them through tr().
+const char* const kSave = QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Save Configuration");
+const char* const kRestore =
+    QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Restore Configuration");
+const char* const kCompare = QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Compare with File");
+const char* const kFilter =
+    QT_TRANSLATE_NOOP("kt730::config::ModuleMenu", "Configuration files (*.json);;All files (*)");
 
 std::string toolVersion() { return QCoreApplication::applicationVersion().toStdString(); }
 
@@ -38,11 +42,11 @@ std::string nowRfc3339() {
 QString parityName(Parity parity) {
     switch (parity) {
         case Parity::Odd:
-            return QStringLiteral("Odd");
+            return ModuleMenu::tr("Odd");
         case Parity::Even:
-            return QStringLiteral("Even");
+            return ModuleMenu::tr("Even");
         default:
-            return QStringLiteral("None");
+            return ModuleMenu::tr("None");
     }
 }
 
@@ -52,42 +56,47 @@ QStringList toList(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The file's problems as the window shows them.
+QStringList shownLines(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) out << translatedText(line);
+    return out;
+}
+
 }  // namespace
 
 ModuleMenu::ModuleMenu(ModuleWindow window, QWidget* parent)
     : QToolButton(parent), window_(std::move(window)) {
     setObjectName(QStringLiteral("moduleMenu"));
-    setText(QStringLiteral("Module"));
-    setToolTip(QStringLiteral(
-        "Save the module's whole configuration to a file, restore it from one, or compare it "
-        "with one"));
+    setText(tr("Module"));
+    setToolTip(
+        tr("Save the module's whole configuration to a file, restore it from one, or compare it "
+           "with one"));
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::NoFocus);
     auto* menu = new QMenu(this);
     const auto add = [&](const QString& caption, const char* name, const QString& tip,
                          void (ModuleMenu::*slot)()) {
-        QAction* action = menu->addAction(caption + QStringLiteral("…"));
+        QAction* action = menu->addAction(tr("%1…").arg(caption));
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(tip);
         connect(action, &QAction::triggered, this, slot);
     };
-    add(kSave, "saveConfiguration",
-        QStringLiteral("Read the module and write its settings to a file"),
+    add(tr(kSave), "saveConfiguration", tr("Read the module and write its settings to a file"),
         &ModuleMenu::saveConfiguration);
-    add(kRestore, "restoreConfiguration",
-        QStringLiteral("Write a file's settings to the module, only those that differ"),
+    add(tr(kRestore), "restoreConfiguration",
+        tr("Write a file's settings to the module, only those that differ"),
         &ModuleMenu::restoreConfiguration);
-    add(kCompare, "compareWithFile",
-        QStringLiteral("Show where a file's settings differ from the module's"),
-        &ModuleMenu::compareWithFile);
+    add(tr(kCompare), "compareWithFile",
+        tr("Show where a file's settings differ from the module's"), &ModuleMenu::compareWithFile);
     setMenu(menu);
 
     askSaveFile = [](QWidget* owner, const QString& suggested) {
-        return QFileDialog::getSaveFileName(owner, kSave, suggested, kFilter);
+        return QFileDialog::getSaveFileName(owner, tr(kSave), suggested, tr(kFilter));
     };
     askOpenFile = [](QWidget* owner, const QString& caption) {
-        return QFileDialog::getOpenFileName(owner, caption, QString(), kFilter);
+        return QFileDialog::getOpenFileName(owner, caption, QString(), tr(kFilter));
     };
 }
 
@@ -112,7 +121,7 @@ void ModuleMenu::saveConfiguration() {
 }
 
 void ModuleMenu::restoreConfiguration() {
-    const auto file = openFile(kRestore);
+    const auto file = openFile(tr(kRestore));
     if (!file) return;
     file_ = *file;
     WriteConfigurationJob::Options options;
@@ -122,7 +131,7 @@ void ModuleMenu::restoreConfiguration() {
 }
 
 void ModuleMenu::compareWithFile() {
-    const auto file = openFile(kCompare);
+    const auto file = openFile(tr(kCompare));
     if (!file) return;
     file_ = *file;
     read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
@@ -133,27 +142,27 @@ std::optional<Configuration> ModuleMenu::openFile(const QString& caption) {
     const QString path = askOpenFile(window(), caption);
     if (path.isEmpty()) return std::nullopt;
     const auto refuse = [&](const QString& why) {
-        window_.messages.error((caption + QStringLiteral(": ") + why +
-                                QStringLiteral("\nNothing was read from or sent to the module."))
+        window_.messages.error(tr("%1: %2\nNothing was read from or sent to the module.")
+                                   .arg(caption, why)
                                    .toStdString());
         return std::nullopt;
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return refuse(tr("cannot read %1: %2").arg(path, file.errorString()));
     }
     // As the command line reads it: one byte past the size limit at most, never the whole of a
     // huge file or of /dev/zero; the reader then refuses it for its size.
     const QByteArray text = readAtMost(file, static_cast<qint64>(kFileSizeLimit));
     if (file.error() != QFileDevice::NoError) {
-        return refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return refuse(tr("cannot read %1: %2").arg(path, file.errorString()));
     }
     const FileReading reading =
         fromJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!reading.errors.empty()) {
-        return refuse(QStringLiteral("%1 is not a configuration this window can use:\n")
-                          .arg(QDir::toNativeSeparators(path)) +
-                      toList(reading.errors).join(QLatin1Char('\n')));
+        return refuse(tr("%1 is not a configuration this window can use:\n%2")
+                          .arg(QDir::toNativeSeparators(path),
+                               shownLines(reading.errors).join(QLatin1Char('\n'))));
     }
     fileName_ = QFileInfo(path).fileName();
     warnings_ = toList(reading.warnings);
@@ -203,30 +212,30 @@ void ModuleMenu::saved(const Configuration& configuration) {
                                   .arg(today().toString(QStringLiteral("yyyyMMdd")));
     const QString path = askSaveFile(window(), suggested);
     if (path.isEmpty()) {
-        status(kSave + QStringLiteral(": the module was read; no file was chosen, so nothing was "
-                                      "saved."));
+        status(tr("%1: the module was read; no file was chosen, so nothing was saved.")
+                   .arg(tr(kSave)));
         return;
     }
     std::string text;
     try {
         text = toJson(configuration);
     } catch (const std::invalid_argument& e) {
-        const QString why = kSave + QStringLiteral(": ") + QString::fromStdString(e.what());
+        const QString why = tr("%1: %2").arg(tr(kSave), translatedText(std::string_view(e.what())));
         status(why);
         window_.messages.error(why.toStdString());
         return;
     }
     // As the command line writes: whole or not at all, a device or FIFO where it stands.
     if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text)) {
-        const QString why =
-            kSave + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral(".");
+        const QString why = tr("%1: %2.").arg(tr(kSave), translatedText(*error));
         status(why);
         window_.messages.error(why.toStdString());
         return;
     }
     window_.log.eventNoted(
-        (kSave + QStringLiteral(": saved to ") + QDir::toNativeSeparators(path)).toStdString());
-    status(QStringLiteral("Saved the configuration to %1.").arg(QDir::toNativeSeparators(path)));
+        (QLatin1String(kSave) + QStringLiteral(": saved to ") + QDir::toNativeSeparators(path))
+            .toStdString());
+    status(tr("Saved the configuration to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void ModuleMenu::status(const QString& text) {
@@ -237,25 +246,28 @@ void ModuleMenu::status(const QString& text) {
 // comparison to show.
 void ModuleMenu::planned(bool restore) {
     const Configuration module = restore ? write_->before() : read_->configuration();
-    const QString caption = restore ? kRestore : kCompare;
+    const QString caption = tr(restore ? kRestore : kCompare);
     const DiffScope scope = restore ? DiffScope{true, true, false} : DiffScope{};
     const std::size_t differing = differences(module, file_, scope).size();
     if (differing == 0) {
         const QString same =
-            caption +
-            QStringLiteral(": the module holds the same settings as %1%2.")
-                .arg(fileName_, restore ? QStringLiteral("; nothing was sent") : QString());
+            restore ? tr("%1: the module holds the same settings as %2; nothing was sent.")
+                          .arg(caption, fileName_)
+                    : tr("%1: the module holds the same settings as %2.").arg(caption, fileName_);
         status(same);
         window_.messages.message(same.toStdString());
         return;
     }
-    status(caption +
-           QStringLiteral(": %1 %2 from %3%4.")
-               .arg(differing)
-               .arg(differing == 1 ? QStringLiteral("setting differs")
-                                   : QStringLiteral("settings differ"))
-               .arg(fileName_)
-               .arg(restore ? QStringLiteral("; nothing is sent until you confirm") : QString()));
+    if (differing == 1) {
+        status(restore ? tr("%1: 1 setting differs from %2; nothing is sent until you confirm.")
+                             .arg(caption, fileName_)
+                       : tr("%1: 1 setting differs from %2.").arg(caption, fileName_));
+    } else {
+        status(restore ? tr("%1: %2 settings differ from %3; nothing is sent until you confirm.")
+                             .arg(caption, QString::number(differing), fileName_)
+                       : tr("%1: %2 settings differ from %3.")
+                             .arg(caption, QString::number(differing), fileName_));
+    }
     auto* dialog = new DifferencesDialog(
         restore ? DifferencesDialog::Purpose::Restore : DifferencesDialog::Purpose::Compare, module,
         file_, fileName_, warnings_, window());
@@ -274,10 +286,10 @@ void ModuleMenu::planned(bool restore) {
 }
 
 void ModuleMenu::written(const QString& message) {
-    window_.log.eventNoted((kRestore + QStringLiteral(": ") + message).toStdString());
+    window_.log.eventNoted(
+        (QLatin1String(kRestore) + QStringLiteral(": ") + message).toStdString());
     const std::size_t count = write_->written();
-    const QString settings =
-        count == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(count);
+
     if (const auto& next = write_->reopenAt()) {
         // The PC's line moved with the module's port: reopen there, read back, compare.
         const SerialLine& a = write_->before().system.rs485a;
@@ -296,22 +308,24 @@ void ModuleMenu::written(const QString& message) {
     }
     window_.refreshCurrentTab();  // first: its request would replace the line below
     if (count == 0) {
-        status(kRestore + QStringLiteral(": the module already holds the settings of %1; nothing "
-                                         "was sent.")
-                              .arg(fileName_));
+        status(tr("%1: the module already holds the settings of %2; nothing was sent.")
+                   .arg(tr(kRestore), fileName_));
+    } else if (count == 1) {
+        status(tr("Wrote 1 setting; read back: the module holds them all."));
     } else {
-        status(QStringLiteral("Wrote %1; read back: the module holds them all.").arg(settings));
+        status(tr("Wrote %1 settings; read back: the module holds them all.").arg(count));
     }
 }
 
 void ModuleMenu::readBack(JobEnd end) {
-    const QString wrote = moveWritten_ == 1 ? QStringLiteral("Wrote 1 setting")
-                                            : QStringLiteral("Wrote %1 settings").arg(moveWritten_);
-    const QString at = QStringLiteral("%1 %2").arg(move_.baudRate).arg(parityName(move_.parity));
+    const QString wrote =
+        moveWritten_ == 1 ? tr("Wrote 1 setting") : tr("Wrote %1 settings").arg(moveWritten_);
+    const QString at =
+        tr("%1 %2", "a baud rate and a parity").arg(move_.baudRate).arg(parityName(move_.parity));
     if (end == JobEnd::Cancelled) {
-        status(wrote + QStringLiteral("; reopened at %1; reading back was cancelled. See Module > "
-                                      "Compare with File….")
-                           .arg(at));
+        status(tr("%1; reopened at %2; reading back was cancelled. See Module > Compare with "
+                  "File….")
+                   .arg(wrote, at));
         return;
     }
     if (end == JobEnd::Failed) {
@@ -320,42 +334,39 @@ void ModuleMenu::readBack(JobEnd end) {
         window_.closePort();
         window_.log.moduleLineMoved(move_);
         window_.messages.message(
-            (kRestore + QStringLiteral(": %1. RS485 %2 of the module now runs at %3, but nothing "
-                                       "answered there, so the port is closed again. If the PC is "
-                                       "on the module's other RS485 port, open it at that port's "
-                                       "settings; then use Module > Compare with File… to check "
-                                       "what the module holds.")
-                            .arg(QStringLiteral("w") + wrote.mid(1))
-                            .arg(QLatin1Char(move_.port))
-                            .arg(at))
+            tr("%1: %2. RS485 %3 of the module now runs at %4, but nothing answered there, so "
+               "the port is closed again. If the PC is on the module's other RS485 port, open it "
+               "at that port's settings; then use Module > Compare with File… to check what the "
+               "module holds.")
+                .arg(tr(kRestore),
+                     moveWritten_ == 1 ? tr("wrote 1 setting")
+                                       : tr("wrote %1 settings").arg(moveWritten_),
+                     QString(QLatin1Char(move_.port)), at)
                 .toStdString());
         return;
     }
     const std::vector<PlannedCommand> left = planWrite(read_->configuration(), file_, moveOptions_);
     window_.refreshCurrentTab();
     if (left.empty()) {
-        status(wrote +
-               QStringLiteral("; reopened at %1; read back: the module holds them all.").arg(at));
+        status(tr("%1; reopened at %2; read back: the module holds them all.").arg(wrote, at));
         return;
     }
     QStringList names;
     for (const PlannedCommand& c : left) names << QString::fromStdString(c.what);
-    status(
-        wrote +
-        QStringLiteral("; reopened at %1; read back: the module does not hold them all.").arg(at));
-    window_.messages.message(
-        (kRestore + QStringLiteral(": reopened at %1 and read back, but the module does not hold "
-                                   "%2. Use Module > Compare with File… to see where it differs.")
-                        .arg(at, names.join(QStringLiteral(", "))))
-            .toStdString());
+    status(tr("%1; reopened at %2; read back: the module does not hold them all.").arg(wrote, at));
+    window_.messages.message(tr("%1: reopened at %2 and read back, but the module does not hold "
+                                "%3. Use Module > Compare with File… to see where it differs.")
+                                 .arg(tr(kRestore), at, names.join(tr(", ")))
+                                 .toStdString());
 }
 
 void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
-    window_.log.eventNoted((kRestore + QStringLiteral(": ") + message).toStdString());
+    window_.log.eventNoted(
+        (QLatin1String(kRestore) + QStringLiteral(": ") + message).toStdString());
     const std::vector<PlannedCommand>& plan = write_->plan();
     const std::size_t count = std::min(write_->written(), plan.size());
-    const QString what =
-        end == JobEnd::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
+    const bool cancelled = end == JobEnd::Cancelled;
+    const QString shownMessage = translatedText(message);
     // Stopped at a set command (not while reading before it, nor reading back after them all):
     // that one may have reached the module, unless the module refused it.
     const bool atSet = count < plan.size() && !plan.empty() &&
@@ -364,9 +375,9 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
     if (count == 0 && !atSet) {
         // The module was only read: nothing changed. A cancel has its line from the runner.
         if (end == JobEnd::Failed) {
-            status(kRestore + QStringLiteral(" failed: ") + message +
-                   (message.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
-            window_.messages.message((kRestore + QStringLiteral(": ") + message).toStdString());
+            status((message.endsWith(QLatin1Char('.')) ? tr("%1 failed: %2") : tr("%1 failed: %2."))
+                       .arg(tr(kRestore), shownMessage));
+            window_.messages.message(tr("%1: %2").arg(tr(kRestore), shownMessage).toStdString());
         }
         return;
     }
@@ -374,42 +385,42 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
     const std::size_t unconfirmed = atSet && write_->stoppedUnconfirmed() ? 1 : 0;
     const auto names = [&](std::size_t from, std::size_t to) {
         QStringList out;
-        for (std::size_t k = from; k < to; ++k) out << QString::fromStdString(plan[k].what);
-        return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
+        for (std::size_t k = from; k < to; ++k) out << translatedText(plan[k].what);
+        return out.isEmpty() ? tr("none") : out.join(tr(", "));
     };
-    QString box = kRestore + QStringLiteral(" %1: %2\n\n").arg(what, message);
+    QString box = (cancelled ? tr("%1 cancelled: %2\n\n") : tr("%1 failed: %2\n\n"))
+                      .arg(tr(kRestore), shownMessage);
     if (count < plan.size()) {
-        box += QStringLiteral(
-                   "The module may now hold only part of the file's settings.\n"
-                   "Written (%1 of %2): %3\n")
+        box += tr("The module may now hold only part of the file's settings.\n"
+                  "Written (%1 of %2): %3\n")
                    .arg(count)
                    .arg(plan.size())
                    .arg(names(0, count));
         if (unconfirmed > 0) {
-            box += QStringLiteral(
-                       "Not confirmed: %1 (on its way when the write stopped; the "
-                       "module may have taken it)\n")
+            box += tr("Not confirmed: %1 (on its way when the write stopped; the "
+                      "module may have taken it)\n")
                        .arg(names(count, count + 1));
         }
-        box += QStringLiteral("Not written: %1\n").arg(names(count + unconfirmed, plan.size()));
+        box += tr("Not written: %1\n").arg(names(count + unconfirmed, plan.size()));
     } else {
-        box += QStringLiteral(
-                   "Every setting was written (%1: %2), but the module was not read "
-                   "back in full, or does not hold them all.\n")
+        box += tr("Every setting was written (%1: %2), but the module was not read "
+                  "back in full, or does not hold them all.\n")
                    .arg(plan.size())
                    .arg(names(0, plan.size()));
     }
-    box += QStringLiteral(
-               "\nTo see what the module holds now against %1, use Module > Compare "
-               "with File….")
+    box += tr("\nTo see what the module holds now against %1, use Module > Compare "
+              "with File….")
                .arg(fileName_);
     window_.refreshCurrentTab();  // first: its request would replace the line below
-    status(kRestore + QStringLiteral(" %1: %2 of %3 settings written%4; the module may be changed "
-                                     "in part. See Module > Compare with File….")
-                          .arg(what)
-                          .arg(count)
-                          .arg(plan.size())
-                          .arg(unconfirmed > 0 ? QStringLiteral(", 1 not confirmed") : QString()));
+    const QString written =
+        unconfirmed > 0
+            ? tr("%1 of %2 settings written, 1 not confirmed").arg(count).arg(plan.size())
+            : tr("%1 of %2 settings written").arg(count).arg(plan.size());
+    status((cancelled ? tr("%1 cancelled: %2; the module may be changed in part. See Module > "
+                           "Compare with File….")
+                      : tr("%1 failed: %2; the module may be changed in part. See Module > Compare "
+                           "with File…."))
+               .arg(tr(kRestore), written));
     window_.messages.message(box.toStdString());
 }
 

@@ -8,6 +8,7 @@
 #include "link/command_buffer.h"
 #include "link/guard.h"
 #include "link/qt_text.h"
+#include "tabkit/translated_text.h"
 #include "ui_modbus_test_group.h"
 
 namespace kt730 {
@@ -39,7 +40,11 @@ void ModbusTestGroup::Button4Click() {
 }
 
 void ModbusTestGroup::showDecodedReply(const Reply& reply) {
-    ui_->decodedReply->setPlainText(QString::fromStdString(describeModbusReply(reply.bytes)));
+    // Read a line at a time, each in the window's language (a register's line has no words).
+    QStringList lines =
+        QString::fromStdString(describeModbusReply(reply.bytes)).split(QLatin1Char('\n'));
+    for (QString& line : lines) line = translatedText(line);
+    ui_->decodedReply->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void ModbusTestGroup::setSlaveAddress(const QString& text) { ui_->Edit18->setText(text); }

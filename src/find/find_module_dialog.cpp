@@ -8,18 +8,22 @@
 #include <QProgressBar>
 #include <utility>
 
+#include "tabkit/translated_text.h"
+
 namespace kt730::find {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Find Module");
+QString caption() { return FindModuleDialog::tr("Find Module"); }
 
 // A setting as the Baud Rate and Parity lists show it: "19200 Even".
 QString listText(const PortSettings& settings) {
     const char* parity = settings.parity == Parity::Even  ? "Even"
                          : settings.parity == Parity::Odd ? "Odd"
                                                           : "None";
-    return QStringLiteral("%1 %2").arg(settings.baudRate).arg(QLatin1String(parity));
+    return FindModuleDialog::tr("%1 %2", "a baud rate and a parity")
+        .arg(settings.baudRate)
+        .arg(translatedText(QLatin1String(parity)));
 }
 
 bool sameLine(const PortSettings& a, const PortSettings& b) {
@@ -100,12 +104,12 @@ void placeUnder(QWidget& anchor, QWidget& added) {
 }
 
 FindModuleButton::FindModuleButton(const JobHost& jobs, QWidget* parent)
-    : QPushButton(QStringLiteral("Find Module…"), parent), jobs_(jobs) {
+    : QPushButton(tr("Find Module…"), parent), jobs_(jobs) {
     setObjectName(QStringLiteral("findModuleButton"));
-    setToolTip(QStringLiteral(
-        "Search this port for the module's baud rate and parity: the connection check at each of "
-        "the module's 24 line settings until one answers, then open the port there. While the "
-        "port is open, press Close first"));
+    setToolTip(
+        tr("Search this port for the module's baud rate and parity: the connection check at each "
+           "of the module's 24 line settings until one answers, then open the port there. While "
+           "the port is open, press Close first"));
 }
 
 void FindModuleButton::followPort(bool open) {
@@ -124,10 +128,10 @@ void FindModuleButton::portDisconnected(std::string_view /*reason*/) { followPor
 FindModuleDialog* FindModuleDialog::ask(ModuleSearchWindow window, const PortSettings& from,
                                         LineControl lines, QWidget* parent) {
     if (QString::fromStdString(from.name).trimmed().isEmpty()) {
-        window.messages.message(
-            (kCaption + QStringLiteral(": no port is chosen. Choose the module's port in the "
-                                       "\"Serial port:\" list first."))
-                .toStdString());
+        window.messages.message(tr("%1: no port is chosen. Choose the module's port in the "
+                                   "\"Serial port:\" list first.")
+                                    .arg(caption())
+                                    .toStdString());
         return nullptr;
     }
     auto* dialog = new FindModuleDialog(std::move(window), from, lines, parent);
@@ -137,12 +141,12 @@ FindModuleDialog* FindModuleDialog::ask(ModuleSearchWindow window, const PortSet
 
 FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings& from,
                                    LineControl lines, QWidget* parent)
-    : JobDialog(window.jobs, QStringLiteral("try"), parent),
+    : JobDialog(window.jobs, tr("try"), parent),
       window_(std::move(window)),
       lines_(lines),
       tries_(lineTries(from)) {
     setObjectName(QStringLiteral("findModuleDialog"));
-    setWindowTitle(kCaption);
+    setWindowTitle(caption());
 
     const LineScanJob sweep(tries_, false, {});
     // The lists' setting comes first where the module has it, then its defaults.
@@ -150,19 +154,21 @@ FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings
     defaults.baudRate = 9600;
     defaults.parity = Parity::None;
     QString order;
-    if (sameLine(tries_.front(), from)) {
-        order = listText(from) + QStringLiteral(" first (the Baud Rate and Parity lists), then ");
-        if (!sameLine(from, defaults)) order += listText(defaults) + QStringLiteral(", then ");
+    if (!sameLine(tries_.front(), from)) {
+        order = tr("%1 first, then the others from 115200 down").arg(listText(defaults));
+    } else if (sameLine(from, defaults)) {
+        order = tr("%1 first (the Baud Rate and Parity lists), then the others from 115200 down")
+                    .arg(listText(from));
     } else {
-        order = listText(defaults) + QStringLiteral(" first, then ");
+        order = tr("%1 first (the Baud Rate and Parity lists), then %2, then the others from "
+                   "115200 down")
+                    .arg(listText(from), listText(defaults));
     }
-    order += QStringLiteral("the others from 115200 down");
     auto* intro = new QLabel(
-        QStringLiteral(
-            "Searches %1 for the module: sends the connection check at each of its %2 line "
-            "settings until one answers, %3. This takes up to %4 s. The port opens at each setting "
-            "with COM_RTS and COM_DTR as ticked, and it is opened as Open does at the setting "
-            "that answers.")
+        tr("Searches %1 for the module: sends the connection check at each of its %2 line "
+           "settings until one answers, %3. This takes up to %4 s. The port opens at each setting "
+           "with COM_RTS and COM_DTR as ticked, and it is opened as Open does at the setting "
+           "that answers.")
             .arg(QString::fromStdString(from.name))
             .arg(tries_.size())
             .arg(order)
@@ -178,11 +184,11 @@ FindModuleDialog::FindModuleDialog(ModuleSearchWindow window, const PortSettings
     result_->setObjectName(QStringLiteral("findResult"));
 
     auto* buttons = new QDialogButtonBox(this);
-    start_ = buttons->addButton(QStringLiteral("Start"), QDialogButtonBox::AcceptRole);
+    start_ = buttons->addButton(tr("Start"), QDialogButtonBox::AcceptRole);
     start_->setObjectName(QStringLiteral("findStart"));
-    start_->setToolTip(QStringLiteral("Start the search; the port stays closed until it ends"));
-    addCancel(*buttons, QStringLiteral("Close without searching, or end the search after the try "
-                                       "in flight; the window stays as it was"))
+    start_->setToolTip(tr("Start the search; the port stays closed until it ends"));
+    addCancel(*buttons, tr("Close without searching, or end the search after the try "
+                           "in flight; the window stays as it was"))
         ->setObjectName(QStringLiteral("findCancel"));
     start_->setDefault(true);
     // The box's role would close the dialog; Start starts the search instead.
@@ -214,7 +220,7 @@ void FindModuleDialog::start() {
     progress_->show();
     fitTexts();
     // What a search before said (of this port or another) is no longer true.
-    window_.showStatus(QStringLiteral("Find Module: searching %1 for the module…").arg(port()));
+    window_.showStatus(tr("Find Module: searching %1 for the module…").arg(port()));
 }
 
 QString FindModuleDialog::port() const { return QString::fromStdString(tries_.front().name); }
@@ -225,27 +231,25 @@ void FindModuleDialog::ended(JobEnd end, const QString& /*message*/) {
         // Nothing answered (the runner's box says what was tried and what to check), or the
         // engineer cancelled: the lists and the closed port are as they were, and the status bar
         // says so.
-        window_.showStatus(
-            end == JobEnd::Cancelled
-                ? QStringLiteral("Find Module cancelled after %1 of %2 settings on %3; the port "
-                                 "stays closed.")
-                      .arg(job->tried())
-                      .arg(tries_.size())
-                      .arg(port())
-                : QStringLiteral("Find Module: the module did not answer on %1; the port stays "
-                                 "closed.")
-                      .arg(port()));
+        window_.showStatus(end == JobEnd::Cancelled
+                               ? tr("Find Module cancelled after %1 of %2 settings on %3; the port "
+                                    "stays closed.")
+                                     .arg(job->tried())
+                                     .arg(tries_.size())
+                                     .arg(port())
+                               : tr("Find Module: the module did not answer on %1; the port stays "
+                                    "closed.")
+                                     .arg(port()));
         QDialog::reject();
         return;
     }
     const PortSettings found = job->found().front();
-    const QString where =
-        QStringLiteral("%1 on %2").arg(listText(found), QString::fromStdString(found.name));
+    const QString where = tr("%1 on %2", "a line setting on a port")
+                              .arg(listText(found), QString::fromStdString(found.name));
     const QString text = window_.openAt(found)
-                             ? QStringLiteral("Found the module at %1.").arg(where)
-                             : QStringLiteral(
-                                   "The module answered at %1, but the port did not "
-                                   "open there again.")
+                             ? tr("Found the module at %1.").arg(where)
+                             : tr("The module answered at %1, but the port did not "
+                                  "open there again.")
                                    .arg(where);
     window_.showStatus(text);
     showResult(text);

@@ -10,20 +10,20 @@
 #include <algorithm>
 #include <utility>
 
+#include "tabkit/translated_text.h"
+
 namespace kt730::find {
 
 namespace {
-
-const QString kCaption = QStringLiteral("Scan");
 
 enum Column { kAddress, kManufacturer, kDeviceType, kDeviceId, kTag, kColumns };
 
 // What an address that gave no identity answered, in the words of the command line's listing.
 QString answerText(ScanEntry::Kind kind) {
     return kind == ScanEntry::Kind::Garbled
-               ? QStringLiteral(
+               ? HartScanDialog::tr(
                      "garbled answer (wrong check byte): noise, or two instruments at one address")
-               : QStringLiteral("an answer from another address or to another command");
+               : HartScanDialog::tr("an answer from another address or to another command");
 }
 
 QTableWidgetItem* cell(const QString& text) {
@@ -39,14 +39,13 @@ HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool 
     if (preambles < kLeastPreambles || preambles > kMostPreambles) {
         // The tab's field holds the count minus one.
         window.messages.message(
-            (kCaption + QStringLiteral(": a scan sends %1 to %2 preamble bytes, "
-                                       "and Preamble Length gives %3. Set it "
-                                       "to %4 to %5 first.")
-                            .arg(kLeastPreambles)
-                            .arg(kMostPreambles)
-                            .arg(preambles)
-                            .arg(kLeastPreambles - 1)
-                            .arg(kMostPreambles - 1))
+            (tr("Scan: a scan sends %1 to %2 preamble bytes, and Preamble Length gives %3. Set it "
+                "to %4 to %5 first.")
+                 .arg(kLeastPreambles)
+                 .arg(kMostPreambles)
+                 .arg(preambles)
+                 .arg(kLeastPreambles - 1)
+                 .arg(kMostPreambles - 1))
                 .toStdString());
         return nullptr;
     }
@@ -62,25 +61,24 @@ HartScanDialog* HartScanDialog::scan(HartScanWindow window, int preambles, bool 
 }
 
 HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
-    : JobDialog(window.jobs, QStringLiteral("address"), parent), window_(std::move(window)) {
+    : JobDialog(window.jobs, tr("address"), parent), window_(std::move(window)) {
     setObjectName(QStringLiteral("hartScanDialog"));
-    setWindowTitle(QStringLiteral("HART Instruments"));
+    setWindowTitle(tr("HART Instruments"));
 
-    step_->setText(QStringLiteral("Checking the module's operating mode"));
+    step_->setText(translatedText(std::string_view("Checking the module's operating mode")));
     step_->setObjectName(QStringLiteral("hartScanStep"));
     progress_->setObjectName(QStringLiteral("hartScanProgress"));
     progress_->setRange(0, 0);
 
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("hartScanTable"));
-    table_->setAccessibleName(QStringLiteral("HART instruments found"));
-    table_->setToolTip(QStringLiteral(
-        "Each polling address that answered HART command 0: the instrument's manufacturer and "
-        "device type codes (in decimal as the tab shows them, then in hexadecimal), its device ID "
-        "in decimal and its tag (command 13)"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Manufacturer"),
-                                       QStringLiteral("Device Type"), QStringLiteral("Device ID"),
-                                       QStringLiteral("Tag")});
+    table_->setAccessibleName(tr("HART instruments found"));
+    table_->setToolTip(
+        tr("Each polling address that answered HART command 0: the instrument's manufacturer and "
+           "device type codes (in decimal as the tab shows them, then in hexadecimal), its device "
+           "ID in decimal and its tag (command 13)"));
+    table_->setHorizontalHeaderLabels(
+        {tr("Address"), tr("Manufacturer"), tr("Device Type"), tr("Device ID"), tr("Tag")});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -92,13 +90,13 @@ HartScanDialog::HartScanDialog(HartScanWindow window, QWidget* parent)
     result_->setObjectName(QStringLiteral("hartScanSummary"));
 
     auto* buttons = new QDialogButtonBox(this);
-    use_ = buttons->addButton(QStringLiteral("Use"), QDialogButtonBox::AcceptRole);
+    use_ = buttons->addButton(tr("Use"), QDialogButtonBox::AcceptRole);
     use_->setObjectName(QStringLiteral("hartScanUse"));
-    use_->setToolTip(QStringLiteral(
-        "Choose the selected instrument's polling address on the tab and read its identity, as "
-        "HART Device Parameter Query does"));
+    use_->setToolTip(
+        tr("Choose the selected instrument's polling address on the tab and read its identity, as "
+           "HART Device Parameter Query does"));
     use_->setEnabled(false);
-    addCancel(*buttons, QStringLiteral("End the scan after the address in flight"))
+    addCancel(*buttons, tr("End the scan after the address in flight"))
         ->setObjectName(QStringLiteral("hartScanClose"));
     connect(use_, &QPushButton::clicked, this, &HartScanDialog::useChosen);
 
@@ -133,9 +131,9 @@ void HartScanDialog::showEntries() {
         table_->setItem(row, kDeviceType,
                         cell(QString::fromStdString(identityCodeText(e.deviceType))));
         table_->setItem(row, kDeviceId, cell(QString::number(e.deviceId)));
-        table_->setItem(row, kTag,
-                        cell(e.tag ? QString::fromStdString(*e.tag)
-                                   : QStringLiteral("(no answer to command 13)")));
+        table_->setItem(
+            row, kTag,
+            cell(e.tag ? QString::fromStdString(*e.tag) : tr("(no answer to command 13)")));
     }
 }
 
@@ -167,15 +165,25 @@ void HartScanDialog::ended(JobEnd end, const QString& /*message*/) {
     const auto instruments =
         std::count_if(job_->entries().begin(), job_->entries().end(),
                       [](const ScanEntry& e) { return e.kind == ScanEntry::Kind::Instrument; });
-    QString text =
-        end == JobEnd::Cancelled
-            ? QStringLiteral("Cancelled. The addresses asked before are listed.")
-            : QStringLiteral("%1 instrument%2 at polling addresses %3 to %4.")
-                  .arg(instruments == 0 ? QStringLiteral("No") : QString::number(instruments))
-                  .arg(instruments == 1 ? QString() : QStringLiteral("s"))
-                  .arg(kFirstAddress)
-                  .arg(kLastAddress);
-    if (instruments > 0) text += QStringLiteral(" Choose one and press Use.");
+    QString text;
+    if (end == JobEnd::Cancelled) {
+        text = instruments == 0 ? tr("Cancelled. The addresses asked before are listed.")
+                                : tr("Cancelled. The addresses asked before are listed. Choose "
+                                     "one and press Use.");
+    } else if (instruments == 0) {
+        text = tr("No instruments at polling addresses %1 to %2.")
+                   .arg(kFirstAddress)
+                   .arg(kLastAddress);
+    } else if (instruments == 1) {
+        text = tr("1 instrument at polling addresses %1 to %2. Choose one and press Use.")
+                   .arg(kFirstAddress)
+                   .arg(kLastAddress);
+    } else {
+        text = tr("%1 instruments at polling addresses %2 to %3. Choose one and press Use.")
+                   .arg(instruments)
+                   .arg(kFirstAddress)
+                   .arg(kLastAddress);
+    }
     showResult(text);
     choiceChanged();
 }

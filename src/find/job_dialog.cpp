@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tabkit/translated_text.h"
+
 namespace kt730::find {
 
 JobDialog::JobDialog(JobHost& jobs, const QString& piece, QWidget* parent)
@@ -23,7 +25,7 @@ JobDialog::JobDialog(JobHost& jobs, const QString& piece, QWidget* parent)
 }
 
 QPushButton* JobDialog::addCancel(QDialogButtonBox& buttons, const QString& tip) {
-    cancel_ = buttons.addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel_ = buttons.addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel_->setToolTip(tip);
     // The box's role would close the dialog; the button does what reject() says instead.
     connect(cancel_, &QPushButton::clicked, this, &JobDialog::reject);
@@ -47,7 +49,7 @@ bool JobDialog::run(std::shared_ptr<Job> job, JobLine line) {
 }
 
 void JobDialog::showStep(const JobProgress& step) {
-    step_->setText(QString::fromStdString(step.step));
+    step_->setText(translatedText(step.step));
     progress_->setRange(0, std::max(step.total, 0));
     progress_->setValue(step.done);
     fitTexts();
@@ -59,8 +61,7 @@ void JobDialog::reject() {
         return;
     }
     cancel_->setEnabled(false);
-    step_->setText(step_->text() +
-                   QStringLiteral(" — cancelling after the %1 in flight").arg(piece_));
+    step_->setText(tr("%1 — cancelling after the %2 in flight").arg(step_->text(), piece_));
     fitTexts();
     jobs_.cancelJob();
 }
@@ -70,8 +71,8 @@ void JobDialog::showResult(const QString& text) {
     result_->show();
     step_->hide();
     progress_->hide();
-    cancel_->setText(QStringLiteral("Close"));
-    cancel_->setToolTip(QStringLiteral("Close this box"));
+    cancel_->setText(tr("Close"));
+    cancel_->setToolTip(tr("Close this box"));
     cancel_->setEnabled(true);
     fitTexts();
 }

@@ -1,6 +1,7 @@
 #include "hart/hart_tab.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -31,7 +32,8 @@ constexpr std::array<int, 4> kUnitListVariant = {0, 0, 1, 2};
 void fillUnitList(QComboBox* list, int variant) {
     list->clear();
     for (const std::string_view item : hart::hartUnitItems(variant)) {
-        list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+        const std::string text(item);  // marked for translation where the list is made
+        list->addItem(QCoreApplication::translate("kt730::hart::Units", text.c_str()));
     }
     list->setCurrentIndex(0);
 }
@@ -45,7 +47,7 @@ HartTab::HartTab(Engine& engine, QWidget* parent)
     // The command mode list shows "Master Mode" with no item selected, so frames go out with the
     // master bit clear until the engineer picks an item.
     ui_->ComboBox42->setCurrentIndex(-1);
-    ui_->ComboBox42->setEditText(QStringLiteral("Master Mode"));
+    ui_->ComboBox42->setEditText(QCoreApplication::translate("HartTab", "Master Mode"));
 
     const std::array<QComboBox*, 4> units = {ui_->ComboBox3, ui_->ComboBox31, ui_->ComboBox32,
                                              ui_->ComboBox33};

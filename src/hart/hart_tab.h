@@ -26,7 +26,8 @@ class HartTab : public QWidget {
     Q_OBJECT
   public:
     // The page's caption; F5 presses "HART Device Parameter Query": the identity comes first.
-    static constexpr TabInfo kTabInfo{"Transparent Mode", "Button7"};
+    static constexpr TabInfo kTabInfo{QT_TRANSLATE_NOOP("kt730::TabInfo", "Transparent Mode"),
+                                      "Button7"};
 
     // The codes of this tab's HART requests.
     static constexpr RequestCode kIdentify{100};

@@ -3,96 +3,99 @@
 #include <algorithm>
 #include <utility>
 
+#include "link/translatable.h"
+
 namespace kt730::hart {
 
 namespace {
 
 // The unit list items as the window shows them, trailing blanks included.
 constexpr std::array<std::string_view, kUnitItemCount> kCommonItems = {
-    "inH20 ",                 // 0
-    "inhg  ",                 // 1
-    "FtH20  ",                // 2
-    "mmH20 ",                 // 3
-    "mmHg   ",                // 4
-    "psi   ",                 // 5
-    "bar    ",                // 6
-    "mbar   ",                // 7
-    "Pa     ",                // 8
-    "KPa   ",                 // 9
-    "ATM    ",                // 10
-    "MPa    ",                // 11
-    "°C  ",                   // 12
-    "华氏度  ",               // 13
-    "兰氏度   ",              // 14
-    "Kelvin ",                // 15
-    "CuFt_min ",              // 16
-    "gal_min  ",              // 17
-    "l_min   ",               // 18
-    "CuMtr_hr ",              // 19
-    "l_s      ",              // 20
-    "Cuft_s  ",               // 21
-    "CuMtr_s  ",              // 22
-    "CuMtr_min ",             // 23
-    "gal_hr    ",             // 24
-    "l_hr      ",             // 25
-    "ft_s      ",             // 26
-    "mtr_s    ",              // 27
-    "in_s      ",             // 28
-    "in_min    ",             // 29
-    "ft_min   ",              // 30
-    "mtr_hr    ",             // 31
-    "gal      ",              // 32
-    "liter    ",              // 33
-    "CuMtr       ",           // 34
-    "bbl      ",              // 35
-    "CuYd     ",              // 36
-    "CuFt      ",             // 37
-    "CuIn",                   // 38
-    "bbl_liq      ",          // 39
-    "ft        ",             // 40
-    "M    ",                  // 41
-    "in         ",            // 42
-    "cm       ",              // 43
-    "mm       ",              // 44
-    "gram     ",              // 45
-    "kg        ",             // 46
-    "MetTon    ",             // 47
-    "lb       ",              // 48
-    "ounce     ",             // 49
-    "g_s       ",             // 50
-    "g_min     ",             // 51
-    "g_hr     ",              // 52
-    "kg_s     ",              // 53
-    "kg_min   ",              // 54
-    "metTOM_min ",            // 55
-    "metton_hr  ",            // 56
-    "lb_s       ",            // 57
-    "lb_min     ",            // 58
-    "lb_hr      ",            // 59
-    "g_CuCM     ",            // 60
-    "KG_CuMtr   ",            // 61
-    "lb_gal    ",             // 62
-    "lb_Cuft    ",            // 63
-    "g_ml      ",             // 64
-    "kb_l       ",            // 65
-    "g_l        ",            // 66
-    "centi_stokes ",          // 67
-    "cpoise       ",          // 68
-    "mewtom_meter  ",         // 69
-    "deka_therm    ",         // 70
-    "foot_pound_force ",      // 71
-    "kilo_watt_hour    ",     // 72
-    "mega_joule       ",      // 73
-    "british_thermal_unit ",  // 74
-    "%",                      // 75
-    "other",                  // 76
+    KT730_TRANSLATABLE("kt730::hart::Units", "inH20 "),                 // 0
+    KT730_TRANSLATABLE("kt730::hart::Units", "inhg  "),                 // 1
+    KT730_TRANSLATABLE("kt730::hart::Units", "FtH20  "),                // 2
+    KT730_TRANSLATABLE("kt730::hart::Units", "mmH20 "),                 // 3
+    KT730_TRANSLATABLE("kt730::hart::Units", "mmHg   "),                // 4
+    KT730_TRANSLATABLE("kt730::hart::Units", "psi   "),                 // 5
+    KT730_TRANSLATABLE("kt730::hart::Units", "bar    "),                // 6
+    KT730_TRANSLATABLE("kt730::hart::Units", "mbar   "),                // 7
+    KT730_TRANSLATABLE("kt730::hart::Units", "Pa     "),                // 8
+    KT730_TRANSLATABLE("kt730::hart::Units", "KPa   "),                 // 9
+    KT730_TRANSLATABLE("kt730::hart::Units", "ATM    "),                // 10
+    KT730_TRANSLATABLE("kt730::hart::Units", "MPa    "),                // 11
+    KT730_TRANSLATABLE("kt730::hart::Units", "°C  "),                   // 12
+    KT730_TRANSLATABLE("kt730::hart::Units", "华氏度  "),               // 13
+    KT730_TRANSLATABLE("kt730::hart::Units", "兰氏度   "),              // 14
+    KT730_TRANSLATABLE("kt730::hart::Units", "Kelvin "),                // 15
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuFt_min "),              // 16
+    KT730_TRANSLATABLE("kt730::hart::Units", "gal_min  "),              // 17
+    KT730_TRANSLATABLE("kt730::hart::Units", "l_min   "),               // 18
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuMtr_hr "),              // 19
+    KT730_TRANSLATABLE("kt730::hart::Units", "l_s      "),              // 20
+    KT730_TRANSLATABLE("kt730::hart::Units", "Cuft_s  "),               // 21
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuMtr_s  "),              // 22
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuMtr_min "),             // 23
+    KT730_TRANSLATABLE("kt730::hart::Units", "gal_hr    "),             // 24
+    KT730_TRANSLATABLE("kt730::hart::Units", "l_hr      "),             // 25
+    KT730_TRANSLATABLE("kt730::hart::Units", "ft_s      "),             // 26
+    KT730_TRANSLATABLE("kt730::hart::Units", "mtr_s    "),              // 27
+    KT730_TRANSLATABLE("kt730::hart::Units", "in_s      "),             // 28
+    KT730_TRANSLATABLE("kt730::hart::Units", "in_min    "),             // 29
+    KT730_TRANSLATABLE("kt730::hart::Units", "ft_min   "),              // 30
+    KT730_TRANSLATABLE("kt730::hart::Units", "mtr_hr    "),             // 31
+    KT730_TRANSLATABLE("kt730::hart::Units", "gal      "),              // 32
+    KT730_TRANSLATABLE("kt730::hart::Units", "liter    "),              // 33
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuMtr       "),           // 34
+    KT730_TRANSLATABLE("kt730::hart::Units", "bbl      "),              // 35
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuYd     "),              // 36
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuFt      "),             // 37
+    KT730_TRANSLATABLE("kt730::hart::Units", "CuIn"),                   // 38
+    KT730_TRANSLATABLE("kt730::hart::Units", "bbl_liq      "),          // 39
+    KT730_TRANSLATABLE("kt730::hart::Units", "ft        "),             // 40
+    KT730_TRANSLATABLE("kt730::hart::Units", "M    "),                  // 41
+    KT730_TRANSLATABLE("kt730::hart::Units", "in         "),            // 42
+    KT730_TRANSLATABLE("kt730::hart::Units", "cm       "),              // 43
+    KT730_TRANSLATABLE("kt730::hart::Units", "mm       "),              // 44
+    KT730_TRANSLATABLE("kt730::hart::Units", "gram     "),              // 45
+    KT730_TRANSLATABLE("kt730::hart::Units", "kg        "),             // 46
+    KT730_TRANSLATABLE("kt730::hart::Units", "MetTon    "),             // 47
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb       "),              // 48
+    KT730_TRANSLATABLE("kt730::hart::Units", "ounce     "),             // 49
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_s       "),             // 50
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_min     "),             // 51
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_hr     "),              // 52
+    KT730_TRANSLATABLE("kt730::hart::Units", "kg_s     "),              // 53
+    KT730_TRANSLATABLE("kt730::hart::Units", "kg_min   "),              // 54
+    KT730_TRANSLATABLE("kt730::hart::Units", "metTOM_min "),            // 55
+    KT730_TRANSLATABLE("kt730::hart::Units", "metton_hr  "),            // 56
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb_s       "),            // 57
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb_min     "),            // 58
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb_hr      "),            // 59
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_CuCM     "),            // 60
+    KT730_TRANSLATABLE("kt730::hart::Units", "KG_CuMtr   "),            // 61
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb_gal    "),             // 62
+    KT730_TRANSLATABLE("kt730::hart::Units", "lb_Cuft    "),            // 63
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_ml      "),             // 64
+    KT730_TRANSLATABLE("kt730::hart::Units", "kb_l       "),            // 65
+    KT730_TRANSLATABLE("kt730::hart::Units", "g_l        "),            // 66
+    KT730_TRANSLATABLE("kt730::hart::Units", "centi_stokes "),          // 67
+    KT730_TRANSLATABLE("kt730::hart::Units", "cpoise       "),          // 68
+    KT730_TRANSLATABLE("kt730::hart::Units", "mewtom_meter  "),         // 69
+    KT730_TRANSLATABLE("kt730::hart::Units", "deka_therm    "),         // 70
+    KT730_TRANSLATABLE("kt730::hart::Units", "foot_pound_force "),      // 71
+    KT730_TRANSLATABLE("kt730::hart::Units", "kilo_watt_hour    "),     // 72
+    KT730_TRANSLATABLE("kt730::hart::Units", "mega_joule       "),      // 73
+    KT730_TRANSLATABLE("kt730::hart::Units", "british_thermal_unit "),  // 74
+    KT730_TRANSLATABLE("kt730::hart::Units", "%"),                      // 75
+    KT730_TRANSLATABLE("kt730::hart::Units", "other"),                  // 76
 };
 
 // ComboBox32 and ComboBox33 differ from the others in one item each, by blanks only.
 constexpr int kVariantRankineItem = 14;
-constexpr std::string_view kVariantRankineText = "兰氏度    ";
+constexpr std::string_view kVariantRankineText =
+    KT730_TRANSLATABLE("kt730::hart::Units", "兰氏度    ");
 constexpr int kVariantCelsiusItem = 12;
-constexpr std::string_view kVariantCelsiusText = "°C ";
+constexpr std::string_view kVariantCelsiusText = KT730_TRANSLATABLE("kt730::hart::Units", "°C ");
 
 // HART unit code to list item; every other code shows as "other".
 constexpr std::array<std::pair<std::uint8_t, int>, kUnitItemCount - 1> kUnitCodes = {{

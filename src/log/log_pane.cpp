@@ -20,6 +20,7 @@
 #include <string>
 
 #include "link/output_file.h"
+#include "tabkit/translated_text.h"
 #include "ui_log_pane.h"
 
 namespace kt730 {
@@ -324,10 +325,9 @@ bool LogPane::saveTo(const QString& path) {
     }
     const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text);
     if (error) {
-        messages_.error(
-            ("Cannot save the session log to " + path + ": " + QString::fromStdString(*error))
-                .toUtf8()
-                .toStdString());
+        messages_.error(tr("Cannot save the session log to %1: %2")
+                            .arg(path, translatedText(*error))
+                            .toStdString());
     }
     return !error;
 }

@@ -5,14 +5,14 @@
 #include "log/log_entry.h"
 #include "log/port_advice.h"
 #include "log/set_report.h"
+#include "tabkit/translated_text.h"
 #include "ui_status_line.h"
 
 namespace kt730 {
 namespace {
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+// A status the session log's code words (in English, as the log keeps it), as the window shows it.
+QString shown(const std::string& text) { return translatedText(text); }
 
 }  // namespace
 
@@ -50,20 +50,19 @@ void StatusLine::setBusy(bool busy) { ui_->busyIndicator->setVisible(busy); }
 void StatusLine::requestPending(RequestCode code, TimeoutKind /*kind*/) {
     note_.clear();
     const QString request = tr("request %1").arg(static_cast<std::int32_t>(code));
-    awaited_ = commandCaption_.isEmpty()
-                   ? request
-                   : QStringLiteral("%1 (%2)").arg(commandCaption_.trimmed(), request);
+    awaited_ = commandCaption_.isEmpty() ? request
+                                         : tr("%1 (%2)", "a button's caption and its request")
+                                               .arg(commandCaption_.trimmed(), request);
     if (!commandCaption_.isEmpty()) requestNames_[code] = commandCaption_.trimmed();
     commandCaption_.clear();
     // A command written to a closed port went nowhere: no reply is on its way.
     notSent_ = !lastWriteWent_;
     if (notSent_) {
-        ui_->waitStatus->setText(QString::fromUtf8(sessionlog::kNotSentPortClosed.data(),
-                                                   sessionlog::kNotSentPortClosed.size()));
+        ui_->waitStatus->setText(translatedText(sessionlog::kNotSentPortClosed));
         setBusy(false);
         return;
     }
-    ui_->waitStatus->setText(tr("Waiting for reply: ") + awaited_);
+    ui_->waitStatus->setText(tr("Waiting for reply: %1").arg(awaited_));
     setBusy(true);
 }
 
@@ -73,7 +72,8 @@ void StatusLine::bytesWritten(std::span<const std::uint8_t> /*bytes*/, bool writ
 
 void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
     // Whatever comes in is taken as the reply, as the receive step takes it.
-    ui_->lastReplyStatus->setText(tr("Last reply: ") + fromUtf8(sessionlog::timeOfDayText(now_())));
+    ui_->lastReplyStatus->setText(
+        tr("Last reply: %1").arg(QString::fromStdString(sessionlog::timeOfDayText(now_()))));
     // A note of the window (how a job ended) stays until the next request; a wait ends here.
     if (note_.isEmpty() || ui_->waitStatus->text() != note_) ui_->waitStatus->clear();
     notSent_ = false;
@@ -83,17 +83,18 @@ void StatusLine::blockReceived(std::span<const std::uint8_t> /*block*/) {
 void StatusLine::timedOut(RequestCode code, TimeoutKind /*kind*/) {
     if (notSent_) return;  // the status still says why no reply came
     if (awaited_.isEmpty()) awaited_ = tr("request %1").arg(static_cast<int>(code));
-    ui_->waitStatus->setText(tr("No reply: ") + awaited_);
+    ui_->waitStatus->setText(tr("No reply: %1").arg(awaited_));
     setBusy(false);
 }
 
-void StatusLine::showPort(const PortSettings& settings, const char* state) {
-    portText_ = fromUtf8(sessionlog::portSettingsText(settings));
-    ui_->portStatus->setText(portText_ + QStringLiteral(" \u00B7 ") + QLatin1String(state));
+void StatusLine::showPort(const PortSettings& settings, const QString& state) {
+    portText_ = QString::fromStdString(sessionlog::portSettingsText(settings));
+    ui_->portStatus->setText(
+        tr("%1 \u00B7 %2", "a port's settings and its state").arg(portText_, state));
 }
 
 void StatusLine::portOpened(const PortSettings& settings, bool /*dtr*/, bool /*rts*/) {
-    showPort(settings, "open");
+    showPort(settings, tr("open"));
     if (reopenAt_) {  // the advice of the automatic close is followed or overtaken
         reopenAt_.reset();
         ui_->reopenAction->hide();
@@ -102,40 +103,40 @@ void StatusLine::portOpened(const PortSettings& settings, bool /*dtr*/, bool /*r
 }
 
 void StatusLine::portOpenFailed(const PortSettings& settings, std::string_view /*error*/) {
-    showPort(settings, "not opened");
+    showPort(settings, tr("not opened"));
 }
 
 void StatusLine::portClosed(CloseCause /*cause*/) {
     ui_->portStatus->setText(portText_.isEmpty() ? tr("Port closed")
-                                                 : portText_ + tr(" \u00B7 closed"));
+                                                 : tr("%1 \u00B7 closed").arg(portText_));
 }
 
 void StatusLine::portDisconnected(std::string_view /*reason*/) {
-    ui_->portStatus->setText(portText_ + tr(" \u00B7 disconnected"));
+    ui_->portStatus->setText(tr("%1 \u00B7 disconnected").arg(portText_));
     // With the device gone no reply can come, and the window stops waiting for one.
     ui_->waitStatus->clear();
     setBusy(false);
 }
 
 void StatusLine::setCommandAnswered(std::string_view name, std::span<const std::uint8_t> answer) {
-    ui_->waitStatus->setText(fromUtf8(sessionlog::setAnsweredText(name, answer)));
+    ui_->waitStatus->setText(shown(sessionlog::setAnsweredText(name, answer)));
 }
 
 void StatusLine::setCommandUnanswered(std::string_view name, Millis waited) {
     if (notSent_) return;  // it never went out
-    ui_->waitStatus->setText(fromUtf8(sessionlog::setUnansweredText(name, waited)));
+    ui_->waitStatus->setText(shown(sessionlog::setUnansweredText(name, waited)));
 }
 
 void StatusLine::moduleLineMoved(const ModuleLineMove& move) {
     reopenAt_ = move;
-    ui_->waitStatus->setText(fromUtf8(sessionlog::lineMovedText(move)));
-    ui_->reopenAction->setText(fromUtf8(sessionlog::reopenActionText(move)));
+    ui_->waitStatus->setText(shown(sessionlog::lineMovedText(move)));
+    ui_->reopenAction->setText(shown(sessionlog::reopenActionText(move)));
     ui_->reopenAction->show();
     setBusy(false);
 }
 
 void StatusLine::portReopened(const PortSettings& settings) {
-    ui_->waitStatus->setText(fromUtf8(sessionlog::portBackText(settings)));
+    ui_->waitStatus->setText(shown(sessionlog::portBackText(settings)));
     setBusy(false);
 }
 
@@ -144,7 +145,7 @@ void StatusLine::replyUnparsed(RequestCode code) {
     const QString name = named != requestNames_.end()
                              ? named->second
                              : tr("request %1").arg(static_cast<std::int32_t>(code));
-    ui_->waitStatus->setText(fromUtf8(sessionlog::unparsedReplyText(name.toStdString())));
+    ui_->waitStatus->setText(shown(sessionlog::unparsedReplyText(name.toStdString())));
 }
 
 }  // namespace kt730

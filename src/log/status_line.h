@@ -62,7 +62,7 @@ class StatusLine : public QWidget, public LinkObserver {
     void reopenRequested(std::int32_t baudRate, kt730::Parity parity);
 
   private:
-    void showPort(const PortSettings& settings, const char* state);
+    void showPort(const PortSettings& settings, const QString& state);
     void setBusy(bool busy);
 
     std::unique_ptr<Ui::StatusLine> ui_;

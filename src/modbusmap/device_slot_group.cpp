@@ -17,7 +17,7 @@ namespace kt730::modbusmap {
 
 namespace {
 // The master role list shows this with no item selected until a choice or a reply.
-const char* const kRoleStartText = "Master Device";
+const char* const kRoleStartText = QT_TRANSLATE_NOOP("DeviceSlotGroup", "Master Device");
 // The buffer clear time's digits in the command.
 constexpr int kClearTimePlaces = 3;
 }  // namespace
@@ -34,7 +34,7 @@ DeviceSlotGroup::DeviceSlotGroup(Engine& engine, QWidget* parent)
     ui_->ComboBox6->setCurrentIndex(-1);
     ui_->Edit1->clear();
     ui_->ComboBox16->setCurrentIndex(-1);
-    ui_->ComboBox16->setEditText(QString::fromLatin1(kRoleStartText));
+    ui_->ComboBox16->setEditText(QCoreApplication::translate("DeviceSlotGroup", kRoleStartText));
 
     targets_.list(DeviceControl::SlotEnable, ui_->ComboBox6)
         .list(DeviceControl::MasterRole, ui_->ComboBox16)

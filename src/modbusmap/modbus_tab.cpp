@@ -66,7 +66,7 @@ ModbusTab::ModbusTab(Engine& engine, std::function<bool()> portOpen, QWidget* pa
     // The module operation mode, set from this tab as from the system tab.
     connectSetCommands(
         engine_, this,
-        {{ui_->Button22, "Set operating mode",
+        {{ui_->Button22, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set operating mode"),
           setText(kModeKeyword,
                   listDigits({{ui_->ComboBox14, toUtf8(ui_->GroupBox11->title())}}))}});
     engine_.registerRequest(kDeviceQuery,

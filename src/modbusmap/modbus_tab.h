@@ -34,7 +34,8 @@ class ModbusTab : public QWidget {
     Q_OBJECT
   public:
     // The page's caption; F5 presses "MODBUS Parameter Query".
-    static constexpr TabInfo kTabInfo{"MODBUS Parameter Configuration", "Button31"};
+    static constexpr TabInfo kTabInfo{
+        QT_TRANSLATE_NOOP("kt730::TabInfo", "MODBUS Parameter Configuration"), "Button31"};
 
     // The code of the device parameter query.
     static constexpr RequestCode kDeviceQuery{301};

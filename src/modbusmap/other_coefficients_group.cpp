@@ -29,7 +29,10 @@ void OtherCoefficientsGroup::Button19Click() {
         const std::string fourth = toUtf8(ui_->xishu4->text());
         return commandBytes(otherCoefficientsSet({second, third, fourth}));
     };
-    sendSetCommand(engine_, {ui_->Button19, "Set variable 2 to 4 coefficients", build});
+    sendSetCommand(
+        engine_,
+        {ui_->Button19,
+         QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set variable 2 to 4 coefficients"), build});
 }
 
 }  // namespace kt730::modbusmap

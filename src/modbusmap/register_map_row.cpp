@@ -34,12 +34,18 @@ void RegisterMapRow::Button21Click() {
         // The column headings name the lists; the first one also shows the time-out caption, so
         // the names are fixed here.
         const int device = device_();
-        return commandBytes(
-            valueFormatSet(device, {chosenItem(ui_->FAMOUT1, "Current value format"),
-                                    chosenItem(ui_->FAMOUT3, "Variable_1 value format"),
-                                    chosenItem(ui_->FAMOUT5, "Variable_2 value format"),
-                                    chosenItem(ui_->FAMOUT7, "Variable_3 value format"),
-                                    chosenItem(ui_->FAMOUT9, "Variable_4 value format")}));
+        return commandBytes(valueFormatSet(
+            device,
+            {chosenItem(ui_->FAMOUT1,
+                        QT_TRANSLATE_NOOP("kt730::TranslatedText", "Current value format")),
+             chosenItem(ui_->FAMOUT3,
+                        QT_TRANSLATE_NOOP("kt730::TranslatedText", "Variable_1 value format")),
+             chosenItem(ui_->FAMOUT5,
+                        QT_TRANSLATE_NOOP("kt730::TranslatedText", "Variable_2 value format")),
+             chosenItem(ui_->FAMOUT7,
+                        QT_TRANSLATE_NOOP("kt730::TranslatedText", "Variable_3 value format")),
+             chosenItem(ui_->FAMOUT9,
+                        QT_TRANSLATE_NOOP("kt730::TranslatedText", "Variable_4 value format"))}));
     };
     sendSetCommand(engine_, {ui_->Button21, {"Set device %1 value formats", device_}, build});
 }

@@ -37,7 +37,9 @@ void Variable1CoefficientGroup::Button2Click() {
         return commandBytes(variable1CoefficientSet(
             chosenItem(ui_->ComboBox18, toUtf8(title()) + " mode"), coefficient));
     };
-    sendSetCommand(engine_, {ui_->Button2, "Set variable 1 coefficient", build});
+    sendSetCommand(
+        engine_, {ui_->Button2,
+                  QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set variable 1 coefficient"), build});
 }
 
 }  // namespace kt730::modbusmap

@@ -22,7 +22,8 @@ class MonitorTab : public QWidget {
     Q_OBJECT
   public:
     // The page's caption; F5 presses the first monitoring command's "Query".
-    static constexpr TabInfo kTabInfo{"Monitoring command", "Button8"};
+    static constexpr TabInfo kTabInfo{QT_TRANSLATE_NOOP("kt730::TabInfo", "Monitoring command"),
+                                      "Button8"};
 
     // Every row's query awaits its reply under this one code; the reply names its row.
     static constexpr RequestCode kCommandQuery{501};

@@ -17,7 +17,7 @@ namespace kt730 {
 namespace {
 
 // The channel lists show this with no item selected until the engineer or a read-back chooses.
-const QString kChannelStartText = QStringLiteral("Close");
+const char* const kChannelStartText = QT_TRANSLATE_NOOP("OutputTab", "Close");
 // What the calibration refusals give as an example: the values an output starts with.
 constexpr std::string_view kFourMilliampExample = "00800";
 constexpr std::string_view kTwentyMilliampExample = "04000";
@@ -40,7 +40,7 @@ OutputTab::OutputTab(Engine& engine, QWidget* parent)
     ui_->setupUi(this);
     for (QComboBox* list : std::initializer_list<QComboBox*>{ui_->IACH, ui_->IBCH}) {
         list->setCurrentIndex(-1);
-        list->setEditText(kChannelStartText);
+        list->setEditText(QCoreApplication::translate("OutputTab", kChannelStartText));
     }
 
     connect(ui_->Button34, &QPushButton::clicked, this, &OutputTab::Button34Click);
@@ -87,11 +87,13 @@ void OutputTab::sendCalibration(output::Output output, const QComboBox* channel,
         const int chosen = chosenItem(channel, row + " " + fieldName(ui_->Label92));
         return commandBytes(output::calibrationCommand(output, chosen, four, twenty).text);
     };
-    sendSetCommand(engine_, {nullptr,
-                             output == output::Output::A ? "Set output A channel and calibration"
-                                                         : "Set output B channel and calibration",
-                             build, [this] { engine_.clearReplyView(); }, ShowForm::Text,
-                             CommandKind::Factory});
+    sendSetCommand(
+        engine_,
+        {nullptr,
+         output == output::Output::A
+             ? QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set output A channel and calibration")
+             : QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set output B channel and calibration"),
+         build, [this] { engine_.clearReplyView(); }, ShowForm::Text, CommandKind::Factory});
 }
 
 void OutputTab::Button38Click() {

@@ -25,7 +25,8 @@ class OutputTab : public QWidget {
     Q_OBJECT
   public:
     // The page's caption; F5 presses "Query" of both outputs' channel and calibration.
-    static constexpr TabInfo kTabInfo{"Current Output", "Button38"};
+    static constexpr TabInfo kTabInfo{QT_TRANSLATE_NOOP("kt730::TabInfo", "Current Output"),
+                                      "Button38"};
 
     // The codes of this tab's queries.
     static constexpr RequestCode kCalibrationQuery{203};

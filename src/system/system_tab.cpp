@@ -1,5 +1,6 @@
 #include "system/system_tab.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "system/system_reply.h"
 #include "tabkit/fields.h"
 #include "tabkit/set_commands.h"
+#include "tabkit/translated_text.h"
 #include "ui_system_tab.h"
 
 namespace kt730 {
@@ -57,7 +59,11 @@ std::optional<ModuleLineMove> lineMoveOf(char port, const QComboBox& baud,
 
 // A list's name where both RS485 groups label theirs alike ("RS485A Baud Rate").
 std::string inGroup(std::string_view port, const QLabel* label) {
-    return std::string(port) + " " + fieldName(label);
+    return toUtf8(
+        QCoreApplication::translate("kt730::SystemTab", "%1 %2",
+                                    "an RS485 port and its list's label: RS485A Baud Rate")
+            .arg(QLatin1String(port.data(), static_cast<qsizetype>(port.size())),
+                 QString::fromStdString(fieldName(label))));
 }
 
 }  // namespace
@@ -68,7 +74,7 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
     // The mode list starts with its first item's text shown but nothing selected, so "Set" before
     // any choice or query sends "no selection".
     ui_->ComboBox7->setCurrentIndex(-1);
-    ui_->ComboBox7->setEditText(QStringLiteral("0_Transparent Mode"));
+    ui_->ComboBox7->setEditText(QCoreApplication::translate("SystemTab", "0_Transparent Mode"));
 
     connect(ui_->Button1, &QPushButton::clicked, this, &SystemTab::openCloseClicked);
     connect(ui_->Button6, &QPushButton::clicked, this, &SystemTab::Button6Click);
@@ -86,32 +92,35 @@ SystemTab::SystemTab(Engine& engine, QWidget* parent)
     connectSetCommands(
         engine_, this,
         {
-            {ui_->Button5, "Set RS485A baud rate and parity",
+            {ui_->Button5,
+             QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485A baud rate and parity"),
              setText(kBaudAKeyword,
                      listDigits({{ui_->ComboBox2, inGroup("RS485A", ui_->sysLabelBaudA)},
                                  {ui_->ComboBox4, inGroup("RS485A", ui_->sysLabelParityA)}})),
              autoClose('A', ui_->ComboBox2, ui_->ComboBox4)},
-            {ui_->Button9, "Set RS485B baud rate and parity",
+            {ui_->Button9,
+             QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485B baud rate and parity"),
              setText(kBaudBKeyword,
                      listDigits({{ui_->ComboBox8, inGroup("RS485B", ui_->sysLabelBaudB)},
                                  {ui_->ComboBox9, inGroup("RS485B", ui_->sysLabelParityB)}})),
              autoClose('B', ui_->ComboBox8, ui_->ComboBox9)},
-            {ui_->Button29, "Set slave address",
+            {ui_->Button29, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set slave address"),
              setText(kSlaveAddressKeyword, threeDigitsOf(ui_->Edit14, ui_->sysLabelSlave))},
-            {ui_->Button24, "Set operating mode",
+            {ui_->Button24, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set operating mode"),
              setText(kModeKeyword, listDigits({{ui_->ComboBox7, fieldName(ui_->sysLabelMode)}}))},
-            {ui_->Button15, "Set RS485A response time",
+            {ui_->Button15, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485A response time"),
              setText(kDelayAKeyword,
                      listDigits({{ui_->RS485ADY, fieldName(ui_->sysLabelDelayA)}}))},
-            {ui_->Button33, "Set RS485B response time",
+            {ui_->Button33, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485B response time"),
              setText(kDelayBKeyword,
                      listDigits({{ui_->RS485BDY, fieldName(ui_->sysLabelDelayB)}}))},
-            {ui_->Button27, "Set polling interval",
+            {ui_->Button27, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set polling interval"),
              setText(kPollIntervalKeyword, threeDigitsOf(ui_->Edit6, ui_->sysLabelPoll))},
-            {ui_->Button30, "Parameter initialization", setText(kResetKeyword)},
-            {ui_->Button28, "Set RS485A base address",
+            {ui_->Button30, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Parameter initialization"),
+             setText(kResetKeyword)},
+            {ui_->Button28, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485A base address"),
              setText(kBaseAKeyword, fiveDigitsOf(ui_->ABadr, ui_->sysLabelBaseA))},
-            {ui_->Button32, "Set RS485B base address",
+            {ui_->Button32, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set RS485B base address"),
              setText(kBaseBKeyword, fiveDigitsOf(ui_->BBadr, ui_->sysLabelBaseB))},
             productionCommand(),
         });
@@ -136,7 +145,7 @@ PortChoice SystemTab::portChoice() const {
                                            Qt::MatchFixedString);
     }
     if (parity < 0) {
-        choice.refusal = "Parity must be None, Odd or Even";
+        choice.refusal = toUtf8(tr("Parity must be None, Odd or Even"));
         return choice;
     }
     choice.settings.parity = static_cast<Parity>(parity);
@@ -147,7 +156,7 @@ PortChoice SystemTab::portChoice() const {
 }
 
 void SystemTab::showPortOpen(bool open) {
-    ui_->Button1->setText(open ? QStringLiteral("Close") : QStringLiteral("Open"));
+    ui_->Button1->setText(open ? tr("Close") : tr("Open"));
     ui_->Button6->setEnabled(open);
 }
 
@@ -182,7 +191,10 @@ void SystemTab::fillPortList() {
     list->clear();
     for (const PortListItem& item : portListItems(found, kHostPortNaming)) {
         list->addItem(QString::fromStdString(item.text));
-        list->setItemData(list->count() - 1, QString::fromStdString(item.toolTip), Qt::ToolTipRole);
+        // One fact a line, each in the window's language (the adapter's own words stay).
+        QStringList tip = QString::fromStdString(item.toolTip).split(QLatin1Char('\n'));
+        for (QString& line : tip) line = translatedText(line);
+        list->setItemData(list->count() - 1, tip.join(QLatin1Char('\n')), Qt::ToolTipRole);
     }
     const int index = list->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     list->setCurrentIndex(index);
@@ -205,7 +217,8 @@ void SystemTab::Button23Click() {
 }
 
 void SystemTab::Label8DblClick() {
-    sendSetCommand(engine_, {nullptr, "Hidden command", setText(kHiddenKeyword)});
+    sendSetCommand(engine_, {nullptr, QT_TRANSLATE_NOOP("kt730::TranslatedText", "Hidden command"),
+                             setText(kHiddenKeyword)});
 }
 
 void SystemTab::Button60Click() { sendSetCommand(engine_, productionCommand()); }
@@ -225,7 +238,9 @@ SetCommand SystemTab::productionCommand() {
                             zeroPadded(serial, kSerialWidth) + kParameterSeparator +
                             zeroPadded(inspector, kInspectorWidth) + std::string(kCommandEnd));
     };
-    return {ui_->Button60, "Set production data", build, {}, ShowForm::Text, CommandKind::Factory};
+    return {ui_->Button60,  QT_TRANSLATE_NOOP("kt730::TranslatedText", "Set production data"),
+            build,          {},
+            ShowForm::Text, CommandKind::Factory};
 }
 
 void SystemTab::clearParameters() {

@@ -35,7 +35,8 @@ class SystemTab : public QWidget {
     Q_OBJECT
   public:
     // The page's caption; F5 presses "System Parameters".
-    static constexpr TabInfo kTabInfo{"System Parameter", "Button23"};
+    static constexpr TabInfo kTabInfo{QT_TRANSLATE_NOOP("kt730::TabInfo", "System Parameter"),
+                                      "Button23"};
 
     // The codes of this tab's queries.
     static constexpr RequestCode kConnectionCheck{201};

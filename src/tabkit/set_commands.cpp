@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "link/guard.h"
 #include "link/qt_text.h"
 #include "link/user_error.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730 {
 
@@ -37,6 +39,13 @@ bool isDecimalNumber(std::string_view text) {
         }
     }
     return digit;
+}
+
+// A control's name in a refusal: a label's caption comes translated already; a name the code
+// gives (marked in the kt730::TranslatedText context) is translated here.
+QString nameShown(std::string_view name) {
+    const std::string text(name);
+    return QCoreApplication::translate(kTranslatedTextContext, text.c_str());
 }
 }  // namespace
 
@@ -113,7 +122,10 @@ std::int32_t digitsOf(const QLineEdit* field, int places, std::string_view name)
 int chosenItem(const QComboBox* list, std::string_view name) {
     const int index = list->currentIndex();
     if (index < 0) {
-        throw UserError(std::string(name) + " has no item chosen; choose one from its list");
+        throw UserError(
+            toUtf8(QCoreApplication::translate("kt730::SetCommands",
+                                               "%1 has no item chosen; choose one from its list")
+                       .arg(nameShown(name))));
     }
     return index;
 }
@@ -121,8 +133,12 @@ int chosenItem(const QComboBox* list, std::string_view name) {
 std::string numberText(const QLineEdit* field, std::string_view name, std::string_view example) {
     const std::string text = toUtf8(field->text());
     if (!isDecimalNumber(text)) {
-        throw UserError(std::string(name) + " must be a number such as " + std::string(example) +
-                        ", not '" + text + "'");
+        throw UserError(toUtf8(
+            QCoreApplication::translate("kt730::SetCommands",
+                                        "%1 must be a number such as %2, not '%3'")
+                .arg(nameShown(name),
+                     QString::fromUtf8(example.data(), static_cast<qsizetype>(example.size())),
+                     QString::fromStdString(text))));
     }
     return text;
 }

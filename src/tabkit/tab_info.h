@@ -6,7 +6,9 @@ namespace kt730 {
 // `static constexpr TabInfo kTabInfo{...}`; the window takes the page's caption from it and
 // points F5 on that page at the named button.
 struct TabInfo {
-    const char* caption;    // the page's caption on its tab
+    // The page's caption on its tab, in English; the window shows it translated (context
+    // "kt730::TabInfo", marked with QT_TRANSLATE_NOOP where a tab names it).
+    const char* caption;
     const char* mainQuery;  // object name of the button that reads what the page shows
 };
 

@@ -18,7 +18,11 @@ namespace {
 const QString kModuleFile = QStringLiteral(KT730_PLOT_MODULE_FILE);
 const QString kInstalledFolder = QStringLiteral(KT730_PLOT_MODULE_INSTALL_DIR);
 
-const QString kNotLoaded = QStringLiteral("The trend's plot could not be loaded: ");
+// The message when the plot cannot be had, in the window's language.
+QString notLoaded(const QString& why) {
+    return QCoreApplication::translate("kt730::trend", "The trend's plot could not be loaded: %1")
+        .arg(why);
+}
 
 // Once loaded, the module stays for the rest of the run (QLibrary leaves it loaded).
 PlotFactory loadedFactory = nullptr;
@@ -44,19 +48,19 @@ QString loadTrendPlot() {
         // The first module found is the one: one that is there but does not load (a library it
         // needs is missing, the file is damaged) is reported, not passed over for another.
         QLibrary module(file);
-        if (!module.load()) return kNotLoaded + module.errorString();
+        if (!module.load()) return notLoaded(module.errorString());
         auto factory = reinterpret_cast<PlotFactory>(module.resolve(kPlotFactoryName));
         if (factory == nullptr) {
             const QString error = module.errorString();
             module.unload();
-            return kNotLoaded + error;
+            return notLoaded(error);
         }
         loadedFactory = factory;
         loadedFile = file;
         return {};
     }
-    return kNotLoaded + QStringLiteral("%1 is in none of the folders %2.")
-                            .arg(kModuleFile, folders.join(QStringLiteral(", ")));
+    return notLoaded(QCoreApplication::translate("kt730::trend", "%1 is in none of the folders %2.")
+                         .arg(kModuleFile, folders.join(QStringLiteral(", "))));
 }
 
 QString loadedTrendPlot() { return loadedFile; }

@@ -273,8 +273,9 @@ QString TrendPlot::cursorText() const {
     parts << QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     for (std::size_t s = 0; s < styles_.size() && s < data_.seriesCount(); ++s) {
         const double v = data_.value(s, *round);
-        parts << styles_[s].name + QStringLiteral(": ") +
-                     (std::isnan(v) ? tr("no value") : QString::number(v, 'g', 7));
+        parts << tr("%1: %2", "a series' name and its value at the cursor")
+                     .arg(styles_[s].name,
+                          std::isnan(v) ? tr("no value") : QString::number(v, 'g', 7));
     }
     return parts.join(QStringLiteral("   "));
 }

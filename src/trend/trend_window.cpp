@@ -23,6 +23,7 @@
 
 #include "link/command_language.h"
 #include "system/system_commands.h"
+#include "tabkit/translated_text.h"
 #include "trend/trend_plot.h"
 
 namespace kt730::trend {
@@ -32,10 +33,13 @@ namespace {
 // What the module's answer to the connection check holds.
 constexpr std::string_view kAliveMarker = "QV:";
 
-const QString kRecordCaption = QStringLiteral("Record to CSV…");
-const QString kStopRecordingCaption = QStringLiteral("Stop Recording");
-const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
-const QString kExportFilter = QStringLiteral("CSV files (*.csv);;PNG images (*.png)");
+// Shown through tr() where they are used.
+const char* const kRecordCaption = QT_TRANSLATE_NOOP("kt730::trend::TrendWindow", "Record to CSV…");
+const char* const kStopRecordingCaption =
+    QT_TRANSLATE_NOOP("kt730::trend::TrendWindow", "Stop Recording");
+const char* const kCsvFilter = QT_TRANSLATE_NOOP("kt730::trend::TrendWindow", "CSV files (*.csv)");
+const char* const kExportFilter =
+    QT_TRANSLATE_NOOP("kt730::trend::TrendWindow", "CSV files (*.csv);;PNG images (*.png)");
 
 // The polling interval's bounds in seconds: the module's line cannot be asked faster, and an
 // hour is the longest the engineer is offered.
@@ -69,7 +73,7 @@ std::chrono::system_clock::time_point timeOf(double seconds) {
 }
 
 QString intervalText(double seconds) {
-    return QString::number(seconds, 'g', 6) + QStringLiteral(" s");
+    return TrendWindow::tr("%1 s").arg(QString::number(seconds, 'g', 6));
 }
 
 }  // namespace
@@ -90,96 +94,95 @@ PollerMaker modulePoller(Clock& clock) {
 TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(std::move(context)) {
     setObjectName(QStringLiteral("trendWindow"));
-    setWindowTitle(QStringLiteral("Trend"));
+    setWindowTitle(tr("Trend"));
     // The plot first: its module may fail to load, and nothing is made before it that could leak.
     plot_ = makeTrendPlot(data_, this);
 
-    hart_ = new QCheckBox(QStringLiteral("HART"));
+    hart_ = new QCheckBox(tr("HART"));
     hart_->setObjectName(QStringLiteral("trendHart"));
     hart_->setChecked(true);
-    hart_->setAccessibleName(QStringLiteral("Poll HART"));
-    hart_->setToolTip(QStringLiteral(
-        "Poll the instrument's current and four variables through the module's transparent mode "
-        "(HART command 3); chosen while the plot is empty"));
-    modbus_ = new QCheckBox(QStringLiteral("Modbus"));
+    hart_->setAccessibleName(tr("Poll HART"));
+    hart_->setToolTip(
+        tr("Poll the instrument's current and four variables through the module's transparent mode "
+           "(HART command 3); chosen while the plot is empty"));
+    modbus_ = new QCheckBox(tr("Modbus"));
     modbus_->setObjectName(QStringLiteral("trendModbus"));
     modbus_->setChecked(true);
-    modbus_->setAccessibleName(QStringLiteral("Poll Modbus"));
-    modbus_->setToolTip(QStringLiteral(
-        "Poll the device slot's ten holding registers (a Modbus read); with HART as well, each "
-        "variable's two series share a colour, Modbus dashed; chosen while the plot is empty"));
+    modbus_->setAccessibleName(tr("Poll Modbus"));
+    modbus_->setToolTip(
+        tr("Poll the device slot's ten holding registers (a Modbus read); with HART as well, each "
+           "variable's two series share a colour, Modbus dashed; chosen while the plot is empty"));
     address_ = new QSpinBox;
     address_->setObjectName(QStringLiteral("trendAddress"));
     address_->setRange(0, kHartAddresses - 1);
-    address_->setToolTip(QStringLiteral("The instrument's HART polling address"));
+    address_->setToolTip(tr("The instrument's HART polling address"));
     slot_ = new QSpinBox;
     slot_->setObjectName(QStringLiteral("trendSlot"));
     slot_->setRange(0, kDeviceSlots - 1);
     slot_->setToolTip(
-        QStringLiteral("The module's device slot whose holding registers carry the instrument's "
-                       "values"));
+        tr("The module's device slot whose holding registers carry the instrument's "
+           "values"));
     interval_ = new QDoubleSpinBox;
     interval_->setObjectName(QStringLiteral("trendInterval"));
     interval_->setDecimals(1);
     interval_->setRange(kLeastInterval, kGreatestInterval);
     interval_->setValue(kDefaultInterval);
-    interval_->setSuffix(QStringLiteral(" s"));
-    interval_->setToolTip(QStringLiteral(
-        "Seconds from one round of requests to the next, 0.5 s to 1 h; no shorter than one "
-        "round takes at the port's baud rate"));
+    interval_->setSuffix(tr(" s"));
+    interval_->setToolTip(
+        tr("Seconds from one round of requests to the next, 0.5 s to 1 h; no shorter than one "
+           "round takes at the port's baud rate"));
     tolerance_ = new QDoubleSpinBox;
     tolerance_->setObjectName(QStringLiteral("trendTolerance"));
     tolerance_->setDecimals(4);
     tolerance_->setRange(0, 1e6);
     tolerance_->setValue(kDefaultTolerance);
-    tolerance_->setToolTip(QStringLiteral(
+    tolerance_->setToolTip(tr(
         "A variable whose HART value (scaled as the module scales it) and Modbus value differ by "
         "more than this, in the Modbus value's unit, is marked with a red ring"));
     relativeTolerance_ = new QDoubleSpinBox;
     relativeTolerance_->setObjectName(QStringLiteral("trendRelativeTolerance"));
     // It stands beside the tolerance with no label of its own.
-    relativeTolerance_->setAccessibleName(QStringLiteral("Relative tolerance"));
+    relativeTolerance_->setAccessibleName(tr("Relative tolerance"));
     relativeTolerance_->setDecimals(3);
     relativeTolerance_->setRange(0, kPercent);
     relativeTolerance_->setValue(kDefaultRelativePercent);
-    relativeTolerance_->setSuffix(QStringLiteral(" %"));
-    relativeTolerance_->setToolTip(QStringLiteral(
+    relativeTolerance_->setSuffix(tr(" %"));
+    relativeTolerance_->setToolTip(tr(
         "Added to the tolerance: this share of the value. A Modbus value between the HART values "
         "read around it (the module republishes at its polling interval) is not marked"));
-    startPause_ = new QPushButton(QStringLiteral("Start"));
+    startPause_ = new QPushButton(tr("Start"));
     startPause_->setObjectName(QStringLiteral("trendStart"));
     startPause_->setToolTip(
-        QStringLiteral("Start polling at the interval, or pause it; the tabs stay usable (F5)"));
-    clear_ = new QPushButton(QStringLiteral("Clear"));
+        tr("Start polling at the interval, or pause it; the tabs stay usable (F5)"));
+    clear_ = new QPushButton(tr("Clear"));
     clear_->setObjectName(QStringLiteral("trendClear"));
-    clear_->setToolTip(QStringLiteral("Forget every value polled so far"));
+    clear_->setToolTip(tr("Forget every value polled so far"));
 
-    follow_ = new QCheckBox(QStringLiteral("Follow newest"));
+    follow_ = new QCheckBox(tr("Follow newest"));
     follow_->setObjectName(QStringLiteral("trendFollow"));
-    follow_->setToolTip(QStringLiteral(
-        "Keep the newest values in view; dragging the plot holds it where you leave it"));
-    autoscale_ = new QCheckBox(QStringLiteral("Autoscale values"));
+    follow_->setToolTip(
+        tr("Keep the newest values in view; dragging the plot holds it where you leave it"));
+    autoscale_ = new QCheckBox(tr("Autoscale values"));
     autoscale_->setObjectName(QStringLiteral("trendAutoscale"));
-    autoscale_->setToolTip(QStringLiteral(
-        "Fit the value axis to the values in view; zooming the values holds the axis"));
+    autoscale_->setToolTip(
+        tr("Fit the value axis to the values in view; zooming the values holds the axis"));
     zoomRect_ = new QToolButton;
     zoomRect_->setObjectName(QStringLiteral("trendZoomRect"));
-    zoomRect_->setText(QStringLiteral("Zoom to Rectangle"));
+    zoomRect_->setText(tr("Zoom to Rectangle"));
     zoomRect_->setCheckable(true);
-    zoomRect_->setToolTip(QStringLiteral(
-        "Drag a rectangle on the plot to zoom into it; off, a drag moves the view. The wheel "
-        "zooms the time axis; a click reads the values at that time. From the keyboard: Ctrl++ "
-        "and Ctrl+- zoom the time axis, Ctrl+0 follows the newest values and fits the values "
-        "again; on the plot, + and - zoom, Left and Right move, Home follows"));
-    record_ = new QPushButton(kRecordCaption);
+    zoomRect_->setToolTip(
+        tr("Drag a rectangle on the plot to zoom into it; off, a drag moves the view. The wheel "
+           "zooms the time axis; a click reads the values at that time. From the keyboard: Ctrl++ "
+           "and Ctrl+- zoom the time axis, Ctrl+0 follows the newest values and fits the values "
+           "again; on the plot, + and - zoom, Left and Right move, Home follows"));
+    record_ = new QPushButton(tr(kRecordCaption));
     record_->setObjectName(QStringLiteral("trendRecord"));
-    record_->setToolTip(
-        QStringLiteral("Write each round to a CSV file as it is polled, until stopped"));
-    export_ = new QPushButton(QStringLiteral("Export…"));
+    record_->setToolTip(tr("Write each round to a CSV file as it is polled, until stopped"));
+    export_ = new QPushButton(tr("Export…"));
     export_->setObjectName(QStringLiteral("trendExport"));
-    export_->setToolTip(QStringLiteral(
-        "Save what the plot shows: its values as CSV, or the picture as PNG (by the file's "
-        "ending) (Ctrl+S)"));
+    export_->setToolTip(
+        tr("Save what the plot shows: its values as CSV, or the picture as PNG (by the file's "
+           "ending) (Ctrl+S)"));
 
     plot_->setObjectName(QStringLiteral("trendPlot"));
     plot_->setMinimumSize(480, 260);
@@ -200,10 +203,10 @@ TrendWindow::TrendWindow(TrendContext context, QWidget* parent)
         settings->addWidget(label);
         settings->addWidget(field);
     };
-    labelled(QStringLiteral("HART address:"), address_);
-    labelled(QStringLiteral("Device slot:"), slot_);
-    labelled(QStringLiteral("Interval:"), interval_);
-    labelled(QStringLiteral("Tolerance:"), tolerance_);
+    labelled(tr("HART address:"), address_);
+    labelled(tr("Device slot:"), slot_);
+    labelled(tr("Interval:"), interval_);
+    labelled(tr("Tolerance:"), tolerance_);
     settings->addWidget(relativeTolerance_);
     settings->addStretch(1);
     settings->addWidget(startPause_);
@@ -268,7 +271,7 @@ void TrendWindow::rebuildSeries(const std::vector<SeriesInfo>& series) {
     data_ = TrendPlotData(series_.size());
     std::vector<PlotSeriesStyle> styles;
     for (const SeriesInfo& s : series_) {
-        styles.push_back({QString::fromStdString(seriesTitle(s)),
+        styles.push_back({translatedText(seriesTitle(s)),
                           kVariableColours[static_cast<std::size_t>(s.variable)],
                           s.source == Source::Hart ? Qt::SolidLine : Qt::DashLine});
     }
@@ -279,7 +282,7 @@ void TrendWindow::rebuildSeries(const std::vector<SeriesInfo>& series) {
 void TrendWindow::start() {
     if (job_ || checking_) return;
     if (!hart_->isChecked() && !modbus_->isChecked()) {
-        say(QStringLiteral("Not started: choose HART, Modbus or both."), true);
+        say(tr("Not started: choose HART, Modbus or both."), true);
         return;
     }
     TrendSettings settings;
@@ -292,7 +295,7 @@ void TrendWindow::start() {
     if (context_.portOpen()) {
         const std::string problem = checkSettings(settings, context_.baudRate());
         if (!problem.empty()) {
-            say(QStringLiteral("Not started: ") + QString::fromStdString(problem), true);
+            say(tr("Not started: %1").arg(translatedText(problem)), true);
             return;
         }
     }
@@ -327,7 +330,7 @@ void TrendWindow::start() {
         return;
     }
     resumeOnReopen_ = false;
-    say(QStringLiteral("Polling every ") + intervalText(interval_->value()) + QStringLiteral("."));
+    say(tr("Polling every %1.").arg(intervalText(interval_->value())));
     showState();
 }
 
@@ -340,7 +343,7 @@ void TrendWindow::pause() {
     if (!job_ || pausing_) return;
     pausing_ = true;
     resumeOnReopen_ = false;
-    say(QStringLiteral("Pausing after the exchange on the line…"));
+    say(tr("Pausing after the exchange on the line…"));
     showState();
     if (pauseJob_) pauseJob_();
 }
@@ -351,15 +354,14 @@ void TrendWindow::jobGone(JobEnd end, const std::string& message) {
     pausing_ = false;
     if (end == JobEnd::Failed && !context_.portOpen()) {
         resumeOnReopen_ = true;
-        say(QStringLiteral("Paused: the port was lost. Polling goes on when it is open again."),
-            true);
+        say(tr("Paused: the port was lost. Polling goes on when it is open again."), true);
         context_.log.eventNoted("trend: paused, the port was lost");
     } else if (end == JobEnd::Failed) {
-        say(QStringLiteral("Stopped: ") + QString::fromStdString(message), true);
+        say(tr("Stopped: %1").arg(translatedText(message)), true);
     } else if (end == JobEnd::Done) {
-        say(QStringLiteral("Stopped: ") + QString::fromStdString(message));
+        say(tr("Stopped: %1").arg(translatedText(message)));
     } else {
-        say(QStringLiteral("Paused."));
+        say(tr("Paused."));
     }
     showState();
 }
@@ -384,7 +386,7 @@ void TrendWindow::portReopened() {
         checking_.reset();  // the host has said why; the trend stays paused
         return;
     }
-    say(QStringLiteral("The port is open again: checking that the module answers…"));
+    say(tr("The port is open again: checking that the module answers…"));
     showState();
 }
 
@@ -396,21 +398,21 @@ void TrendWindow::resumeChecked(JobEnd end, const std::string& message) {
     }
     resumeOnReopen_ = false;
     if (end == JobEnd::Cancelled) {
-        say(QStringLiteral("Paused."));
+        say(tr("Paused."));
         showState();
         return;
     }
-    const QString text = QStringLiteral(
-        "Paused: the port is open again, but the module did not answer the connection check "
-        "(QQQ#QV#), so nothing else was sent to it. Check that this is the module's port, then "
-        "press Start.");
+    const QString text =
+        tr("Paused: the port is open again, but the module did not answer the connection check "
+           "(QQQ#QV#), so nothing else was sent to it. Check that this is the module's port, then "
+           "press Start.");
     say(text, true);
     showState();
     context_.log.eventNoted(
         "trend: stays paused, no answer to the connection check on the "
         "reopened port (" +
         message + ")");
-    context_.messages.message((QStringLiteral("Trend: ") + text).toStdString());
+    context_.messages.message(tr("Trend: %1").arg(text).toStdString());
 }
 
 void TrendWindow::setHartAddress(int address) {
@@ -461,7 +463,7 @@ void TrendWindow::clear() {
     data_.clear();
     plot_->setCursorAt(std::nullopt);
     plot_->refresh();
-    say(QStringLiteral("Cleared."));
+    say(tr("Cleared."));
     showState();
 }
 
@@ -470,14 +472,13 @@ void TrendWindow::recordToCsv() {
         stopRecording({});
         return;
     }
-    const QString path = askSaveFile(this, QStringLiteral("Record to CSV"), kCsvFilter);
+    const QString path = askSaveFile(this, tr("Record to CSV"), tr(kCsvFilter));
     if (path.isEmpty()) return;
     // As the command line's trend -o: a file is written beside the name and takes its place only
     // once the first round is in; a device or FIFO is written where it stands.
     auto file = std::make_unique<OutputFile>();
     if (const auto error = file->open(QFile::encodeName(path).toStdString())) {
-        context_.messages.error(
-            (QStringLiteral("Record to CSV: ") + QString::fromStdString(*error)).toStdString());
+        context_.messages.error(tr("Record to CSV: %1").arg(translatedText(*error)).toStdString());
         return;
     }
     recordFile_ = std::move(file);
@@ -491,7 +492,7 @@ void TrendWindow::recordToCsv() {
         return;
     }
     context_.log.eventNoted("trend: recording to " + path.toStdString());
-    say(QStringLiteral("Recording to ") + path + QStringLiteral("."));
+    say(tr("Recording to %1.").arg(path));
     showState();
 }
 
@@ -507,22 +508,22 @@ void TrendWindow::stopRecording(const QString& why) {
     recordFile_.reset();
     if (problem.isEmpty() && rows == 0) {
         const QString text =
-            QStringLiteral("Recording ended: no round came, so %1 was not written.")
-                .arg(recordPath_);
+            tr("Recording ended: no round came, so %1 was not written.").arg(recordPath_);
         context_.log.eventNoted("trend: " + text.toStdString());
         say(text);
     } else if (problem.isEmpty()) {
         const QString summary =
             QStringLiteral("%1 rounds recorded to %2").arg(rows).arg(recordPath_);
         context_.log.eventNoted("trend: recording ended, " + summary.toStdString());
-        say(QStringLiteral("Recording ended: ") + summary + QStringLiteral("."));
+        say(tr("Recording ended: %1 rounds recorded to %2.").arg(rows).arg(recordPath_));
     } else {
         // The writer's words say the file and what became of it ("... is as it was").
-        QString text =
-            QStringLiteral("Record to CSV: ") + problem + QStringLiteral(". The recording stopped");
-        text += rows > 0
-                    ? QStringLiteral("; %1 rounds before it are in %2.").arg(rows).arg(recordPath_)
-                    : QStringLiteral(".");
+        const QString shownProblem = translatedText(problem);
+        const QString text =
+            rows > 0 ? tr("Record to CSV: %1. The recording stopped; %2 rounds before it are in "
+                          "%3.")
+                           .arg(shownProblem, QString::number(rows), recordPath_)
+                     : tr("Record to CSV: %1. The recording stopped.").arg(shownProblem);
         context_.log.eventNoted("trend: " + text.toStdString());
         say(text, true);
         context_.messages.error(text.toStdString());
@@ -531,7 +532,7 @@ void TrendWindow::stopRecording(const QString& why) {
 }
 
 void TrendWindow::exportView() {
-    const QString path = askSaveFile(this, QStringLiteral("Export"), kExportFilter);
+    const QString path = askSaveFile(this, tr("Export"), tr(kExportFilter));
     if (path.isEmpty()) return;
     std::string bytes;
     if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
@@ -540,9 +541,8 @@ void TrendWindow::exportView() {
         buffer.open(QIODevice::WriteOnly);
         if (!plot_->renderImage().save(&buffer, "PNG")) {
             context_.messages.error(
-                (QStringLiteral("Export: the picture of the plot could not be made; %1 was not "
-                                "written")
-                     .arg(path))
+                tr("Export: the picture of the plot could not be made; %1 was not written")
+                    .arg(path)
                     .toStdString());
             return;
         }
@@ -552,12 +552,12 @@ void TrendWindow::exportView() {
     }
     // Whole or not at all, as the command line writes a file: an old file stays whole on failure.
     if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), bytes)) {
-        const QString text = QStringLiteral("Export: ") + QString::fromStdString(*error);
-        say(text + QStringLiteral("."), true);
-        context_.messages.error(text.toStdString());
+        const QString why = translatedText(*error);
+        say(tr("Export: %1.").arg(why), true);
+        context_.messages.error(tr("Export: %1").arg(why).toStdString());
         return;
     }
-    say(QStringLiteral("Exported to ") + path + QStringLiteral("."));
+    say(tr("Exported to %1.").arg(path));
 }
 
 std::string TrendWindow::exportedCsv() const {
@@ -584,7 +584,7 @@ std::string TrendWindow::exportedCsv() const {
 
 void TrendWindow::showState() {
     const bool running = job_ != nullptr;
-    startPause_->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    startPause_->setText(running ? tr("Pause") : tr("Start"));
     startPause_->setEnabled(!pausing_);
     const bool seriesFree = !running && data_.empty();
     hart_->setEnabled(seriesFree);
@@ -594,7 +594,7 @@ void TrendWindow::showState() {
                            static_cast<QWidget*>(relativeTolerance_)}) {
         field->setEnabled(!running);
     }
-    record_->setText(recorder_ ? kStopRecordingCaption : kRecordCaption);
+    record_->setText(tr(recorder_ ? kStopRecordingCaption : kRecordCaption));
     const QSignalBlocker a(follow_);
     const QSignalBlocker b(autoscale_);
     follow_->setChecked(plot_->following());

@@ -42,7 +42,7 @@ class QCustomPlotTrendPlot final : public TrendPlot {
                         QCustomPlot::limAbove);
         marks_ = plot_->addGraph();
         marks_->setLayer(QStringLiteral("marks"));
-        marks_->setName(QStringLiteral("Differs beyond the tolerance"));
+        marks_->setName(TrendPlot::tr("Differs beyond the tolerance"));
         marks_->setLineStyle(QCPGraph::lsNone);
         marks_->setAdaptiveSampling(false);
         cursorLine_ = new QCPItemStraightLine(plot_);
