@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "cli/headless_line.h"
 #include "cli/subcommand.h"
 #include "config/configuration.h"
+#include "config/write_plan.h"
+#include "link/serial_port.h"
 
 namespace kt730::config {
 
@@ -14,6 +18,41 @@ namespace kt730::config {
 cli::Subcommand readCommand();
 cli::Subcommand writeCommand();
 cli::Subcommand diffCommand();
+
+// What a write did, for a record of it (`write --record FILE`).
+struct WriteAccount {
+    std::string file;  // the configuration file as named ("-": standard input)
+    Configuration target;
+    WriteOptions options;
+    bool dryRun = false;
+    PortSettings line;                    // the PC's line at the start
+    std::optional<Configuration> before;  // the module as found, once read
+    std::optional<Configuration> after;   // the module read back after the write, when it was
+    std::size_t written = 0;              // set commands acknowledged
+    bool succeeded = false;               // written (or nothing to write) and read back as asked
+    std::string message;                  // the outcome in a sentence
+};
+
+// The record of a write is made by a layer above this one; the program hands the write command
+// its maker at start (none: `--record` is refused).
+struct WriteRecordMaker {
+    // Checks, before anything is sent, that `path` names a record that can be written there: the
+    // message when not.
+    std::function<std::optional<std::string>(const std::string& path)> check;
+    // Makes the record of `account` at `path`: the message when it was not written.
+    std::function<std::optional<std::string>(const std::string& path, const WriteAccount& account)>
+        make;
+};
+void setWriteRecordMaker(WriteRecordMaker maker);
+
+// Whether a record can be made at `path`: the message when not (no maker, a name the maker
+// refuses, a folder that cannot be written).
+std::optional<std::string> checkWriteRecord(const QString& path);
+
+// Makes the record of `account` at `path` and gives `status`, or kExitError when the record was not
+// written (the reason on stderr).
+int makeWriteRecord(const QString& command, const QString& path, const WriteAccount& account,
+                    int status);
 
 // The local time now in RFC 3339, to the second, with its offset from UTC.
 std::string nowRfc3339();

@@ -68,6 +68,8 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
     client_ = &client;
     progress_ = std::move(progress);
     ended_ = std::move(ended);
+    readBefore_ = false;
+    after_.reset();
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(client, progress_, [this](JobEnd end, const std::string& message) {
         if (end != JobEnd::Done) {
@@ -76,6 +78,7 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
             return;
         }
         before_ = read_->configuration();
+        readBefore_ = true;
         planAndSend();
     });
 }
@@ -257,8 +260,8 @@ void WriteConfigurationJob::verify() {
                             (end == JobEnd::Cancelled ? "was cancelled" : "failed: " + message));
             return;
         }
-        const std::vector<PlannedCommand> left =
-            planWrite(read_->configuration(), target_, options_.write);
+        after_ = read_->configuration();
+        const std::vector<PlannedCommand> left = planWrite(*after_, target_, options_.write);
         if (!left.empty()) {
             std::string why =
                 "wrote " + settingCount(written_) + ", but the module does not hold them all:";

@@ -38,6 +38,9 @@ class WriteConfigurationJob : public Job {
 
     // The module's configuration before the write, once read.
     const Configuration& before() const { return before_; }
+    bool readBefore() const { return readBefore_; }
+    // The module read back after the write, once it was (with verify, when the line stayed).
+    const std::optional<Configuration>& after() const { return after_; }
     // The set commands planned, and how many of them went out and were acknowledged.
     const std::vector<PlannedCommand>& plan() const { return plan_; }
     std::size_t written() const { return written_; }
@@ -68,6 +71,8 @@ class WriteConfigurationJob : public Job {
     EndHandler ended_;
     std::unique_ptr<ReadConfigurationJob> read_;
     Configuration before_;
+    std::optional<Configuration> after_;
+    bool readBefore_ = false;
     std::vector<PlannedCommand> plan_;
     std::size_t written_ = 0;
     std::size_t readBack_ = 0;

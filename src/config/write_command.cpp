@@ -55,7 +55,13 @@ int run(const QStringList& arguments) {
         "Write only SECTION: identity, system, coefficients, devices, monitoring, outputs or "
         "calibration (repeatable; identity and calibration still need their --include option).",
         "SECTION");
-    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only}) {
+    const QCommandLineOption record(
+        "record",
+        "Also write the record of the write to FILE, in the format its name ends in (.pdf, .html "
+        "or .json): the settings as found, the changes, the settings as left and the verdict. "
+        "Made whatever the outcome once the module was read; checked before anything is sent.",
+        "FILE");
+    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only, &record}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("write", "This command.", "write");
@@ -90,6 +96,12 @@ int run(const QStringList& arguments) {
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
+    if (parser.isSet(record)) {
+        if (const auto error = checkWriteRecord(parser.value(record))) {
+            cli::complain(kName, *error + "; nothing was sent");
+            return cli::kExitError;
+        }
+    }
     if (!target->production.serialNumber || !target->production.inspector) {
         std::fprintf(stderr,
                      "kt730-config write: note: the file's production data is unknown (null); "
@@ -101,9 +113,25 @@ int run(const QStringList& arguments) {
     WriteConfigurationJob job(*target, options,
                               QCoreApplication::applicationVersion().toStdString());
     const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
+    // The record of the write, when asked for, whatever its outcome.
+    const auto recorded = [&](int status, std::optional<Configuration> after, std::string message) {
+        if (!parser.isSet(record)) return status;
+        WriteAccount account{files.first().toStdString(),
+                             *target,
+                             options.write,
+                             options.dryRun,
+                             options.line,
+                             std::nullopt,
+                             std::move(after),
+                             job.written(),
+                             status != cli::kExitError,
+                             std::move(message)};
+        if (job.readBefore()) account.before = job.before();
+        return makeWriteRecord(kName, parser.value(record), account, status);
+    };
     if (outcome.end != JobEnd::Done) {
         cli::complain(kName, outcome.message);
-        return cli::kExitError;
+        return recorded(cli::kExitError, job.after(), outcome.message);
     }
     if (options.dryRun) {
         DiffScope scope;
@@ -114,7 +142,7 @@ int run(const QStringList& arguments) {
             if (!options.write.only.empty() && options.write.only.count(d.section.kind) == 0) {
                 continue;
             }
-            if (!cli::printOut(differenceLine(d) + "\n")) return cli::kExitError;
+            if (!cli::printOut(differenceLine(d) + "\n")) return recorded(cli::kExitError, {}, "");
             ++shown;
         }
         // The last line sums up, on stderr with the other messages, so that stdout stays the list.
@@ -126,7 +154,7 @@ int run(const QStringList& arguments) {
                                    ", to be written with " + std::to_string(commands) +
                                    (commands == 1 ? " set command" : " set commands"))
                                       .c_str());
-        return shown == 0 ? cli::kExitDone : cli::kExitDifferences;
+        return recorded(shown == 0 ? cli::kExitDone : cli::kExitDifferences, {}, outcome.message);
     }
     std::fprintf(stderr, "kt730-config write: %s\n", outcome.message.c_str());
     if (const auto& next = job.reopenAt()) {
@@ -136,27 +164,36 @@ int run(const QStringList& arguments) {
                      next->baudRate);
         if (const auto error = session.reopen(*next)) {
             cli::complain(kName, *error);
-            return cli::kExitError;
+            return recorded(cli::kExitError, {}, outcome.message + "; reopening failed: " + *error);
         }
         // A line command whose answer was unclear is only known once read back here.
         if (options.verify || job.lineUnconfirmed()) {
             const auto after = readModule(kName, session);
-            if (!after) return cli::kExitError;
+            if (!after) {
+                return recorded(cli::kExitError, {},
+                                outcome.message + "; reading it back at the new settings failed");
+            }
             const auto left = planWrite(*after, *target, options.write);
             if (!left.empty()) {
-                cli::complain(kName, "the module does not hold every setting written, e.g. " +
-                                         left.front().what);
-                return cli::kExitError;
+                const std::string why =
+                    "the module does not hold every setting written, e.g. " + left.front().what;
+                cli::complain(kName, why);
+                return recorded(cli::kExitError, after, outcome.message + "; " + why);
             }
+            return recorded(cli::kExitDone, after,
+                            outcome.message + "; read back at the new settings");
         }
     }
-    return cli::kExitDone;
+    return recorded(cli::kExitDone, job.after(), outcome.message);
 }
 
 }  // namespace
 
 cli::Subcommand writeCommand() {
-    return {"write", "write a configuration file to the module, only what differs", &run};
+    return {"write", "write a configuration file to the module, only what differs", &run,
+            [](const QStringList& arguments) {
+                return cli::optionValueEndsWith(arguments, {"--record"}, ".pdf");
+            }};
 }
 
 }  // namespace kt730::config
