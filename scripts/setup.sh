@@ -18,6 +18,8 @@ packages+=(x11-apps imagemagick xdotool)
 packages+=(ser2net)
 # Qt's own translations: the standard dialogs and buttons in the system's language.
 packages+=(qt6-translations-l10n)
+# The commissioning record's PDF is read back with pdftotext and pdfinfo in the tests.
+packages+=(poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
