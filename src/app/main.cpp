@@ -52,14 +52,17 @@ QString subcommandHelp() {
     return text;
 }
 
-// Runs `command` under an application of type `Application`.
+// Runs `command` with `arguments` under an application of type `Application`. The application
+// sees only the program's name: a QGuiApplication would take options of its own ("-title",
+// "-display") out of the command line, values of the command's options among them.
 template <class Application>
-int runUnder(const kt730::cli::Subcommand& command, int argc, char* argv[]) {
-    Application app(argc, argv);
+int runUnder(const kt730::cli::Subcommand& command, const QStringList& arguments, char* argv[]) {
+    int count = 1;
+    Application app(count, argv);
     QCoreApplication::setApplicationName("kt730-config");
     QCoreApplication::setApplicationVersion(KT730_VERSION);
     kt730::config::setWriteRecordMaker(kt730::record::writeRecordMaker());
-    return kt730::cli::runSubcommand(command, QCoreApplication::arguments());
+    return kt730::cli::runSubcommand(command, arguments);
 }
 
 // `kt730-config NAME ...`: runs the subcommand NAME and gives its exit status.
@@ -69,14 +72,14 @@ int runSubcommand(int argc, char* argv[]) {
         QStringList arguments;
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         if (command.drawsPages == nullptr || !command.drawsPages(arguments)) {
-            return runUnder<QCoreApplication>(command, argc, argv);
+            return runUnder<QCoreApplication>(command, arguments, argv);
         }
         // A PDF's pages need Qt Gui's fonts, never a display: the offscreen platform, unless
         // the engineer named another.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        return runUnder<QGuiApplication>(command, argc, argv);
+        return runUnder<QGuiApplication>(command, arguments, argv);
     }
     QCoreApplication app(argc, argv);
     QString names;

@@ -9,8 +9,7 @@
 #include "cli/headless_line.h"
 #include "cli/subcommand.h"
 #include "config/configuration.h"
-#include "config/write_plan.h"
-#include "link/serial_port.h"
+#include "config/write_account.h"
 
 namespace kt730::config {
 
@@ -18,20 +17,6 @@ namespace kt730::config {
 cli::Subcommand readCommand();
 cli::Subcommand writeCommand();
 cli::Subcommand diffCommand();
-
-// What a write did, for a record of it (`write --record FILE`).
-struct WriteAccount {
-    std::string file;  // the configuration file as named ("-": standard input)
-    Configuration target;
-    WriteOptions options;
-    bool dryRun = false;
-    PortSettings line;                    // the PC's line at the start
-    std::optional<Configuration> before;  // the module as found, once read
-    std::optional<Configuration> after;   // the module read back after the write, when it was
-    std::size_t written = 0;              // set commands acknowledged
-    bool succeeded = false;               // written (or nothing to write) and read back as asked
-    std::string message;                  // the outcome in a sentence
-};
 
 // The record of a write is made by a layer above this one; the program hands the write command
 // its maker at start (none: `--record` is refused).

@@ -268,7 +268,9 @@ void ModuleMenu::planned(bool restore) {
             options.write = dialog->writeOptions();
             options.line = window_.line();
             moveOptions_ = options.write;
+            writeLine_ = options.line;
             write_ = std::make_shared<WriteConfigurationJob>(file_, options, toolVersion());
+            lastWrite_ = write_;
             start(Step::Writing, write_);
         });
     }
@@ -288,12 +290,19 @@ void ModuleMenu::written(const QString& message) {
         move_ = ModuleLineMove{aMoved ? 'A' : 'B', next->baudRate, next->parity};
         moveWritten_ = count;
         window_.closePort();
+        const QString unread = message + QStringLiteral(
+                                             "; the line moved, and the module was not "
+                                             "read back at its new settings");
         if (!window_.openAt(*next)) {  // the window has said why
             window_.log.moduleLineMoved(move_);
+            accountFor(false, unread, std::nullopt);
             return;
         }
         read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
-        if (!start(Step::ReadingBack, read_)) window_.log.moduleLineMoved(move_);
+        if (!start(Step::ReadingBack, read_)) {
+            window_.log.moduleLineMoved(move_);
+            accountFor(false, unread, std::nullopt);
+        }
         return;
     }
     window_.refreshCurrentTab();  // first: its request would replace the line below
@@ -304,16 +313,36 @@ void ModuleMenu::written(const QString& message) {
     } else {
         status(QStringLiteral("Wrote %1; read back: the module holds them all.").arg(settings));
     }
+    accountFor(true, message, write_->after());
+}
+
+void ModuleMenu::accountFor(bool succeeded, const QString& message,
+                            std::optional<Configuration> after) {
+    const std::shared_ptr<WriteConfigurationJob> write = std::exchange(lastWrite_, nullptr);
+    if (!writeEnded || !write || !write->readBefore()) return;
+    WriteAccount account;
+    account.file = fileName_.toStdString();
+    account.target = file_;
+    account.options = moveOptions_;
+    account.line = writeLine_;
+    account.before = write->before();
+    account.after = std::move(after);
+    account.written = write->written();
+    account.succeeded = succeeded;
+    account.message = message.toStdString();
+    writeEnded(account);
 }
 
 void ModuleMenu::readBack(JobEnd end) {
     const QString wrote = moveWritten_ == 1 ? QStringLiteral("Wrote 1 setting")
                                             : QStringLiteral("Wrote %1 settings").arg(moveWritten_);
     const QString at = QStringLiteral("%1 %2").arg(move_.baudRate).arg(parityName(move_.parity));
+    const QString moved = wrote + QStringLiteral("; reopened at %1").arg(at);
     if (end == JobEnd::Cancelled) {
         status(wrote + QStringLiteral("; reopened at %1; reading back was cancelled. See Module > "
                                       "Compare with File….")
                            .arg(at));
+        accountFor(false, moved + QStringLiteral("; reading back was cancelled"), std::nullopt);
         return;
     }
     if (end == JobEnd::Failed) {
@@ -331,6 +360,7 @@ void ModuleMenu::readBack(JobEnd end) {
                             .arg(QLatin1Char(move_.port))
                             .arg(at))
                 .toStdString());
+        accountFor(false, moved + QStringLiteral("; nothing answered there"), std::nullopt);
         return;
     }
     const std::vector<PlannedCommand> left = planWrite(read_->configuration(), file_, moveOptions_);
@@ -338,6 +368,8 @@ void ModuleMenu::readBack(JobEnd end) {
     if (left.empty()) {
         status(wrote +
                QStringLiteral("; reopened at %1; read back: the module holds them all.").arg(at));
+        accountFor(true, moved + QStringLiteral("; read back: the module holds them all"),
+                   read_->configuration());
         return;
     }
     QStringList names;
@@ -350,6 +382,10 @@ void ModuleMenu::readBack(JobEnd end) {
                                    "%2. Use Module > Compare with File… to see where it differs.")
                         .arg(at, names.join(QStringLiteral(", "))))
             .toStdString());
+    accountFor(false,
+               moved + QStringLiteral("; read back: the module does not hold ") +
+                   names.join(QStringLiteral(", ")),
+               read_->configuration());
 }
 
 void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
@@ -370,6 +406,7 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
                    (message.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
             window_.messages.message((kRestore + QStringLiteral(": ") + message).toStdString());
         }
+        accountFor(false, message, std::nullopt);
         return;
     }
     const bool refused = message.contains(QStringLiteral("the module refused it"));
@@ -413,6 +450,7 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
                           .arg(plan.size())
                           .arg(unconfirmed > 0 ? QStringLiteral(", 1 not confirmed") : QString()));
     window_.messages.message(box.toStdString());
+    accountFor(false, message, write_->after());
 }
 
 }  // namespace kt730::config

@@ -124,6 +124,41 @@ std::string valueAt(const config::Configuration& configuration, const std::strin
     return {};
 }
 
+LineUsed lineUsed(const PortSettings& settings) {
+    static const char* const kParities[] = {"none", "odd", "even"};
+    const auto parity = static_cast<std::size_t>(settings.parity);
+    return {settings.name, settings.baudRate, parity < 3 ? kParities[parity] : "?"};
+}
+
+std::optional<CommissioningRecord> writeRecordOf(const config::WriteAccount& account,
+                                                 std::string madeAt, std::string toolVersion) {
+    if (!account.before) return std::nullopt;
+    CommissioningRecord record;
+    record.madeAt = std::move(madeAt);
+    record.toolVersion = std::move(toolVersion);
+    record.line = lineUsed(account.line);
+    record.asFound = *account.before;
+    WriteRecord write;
+    write.file = account.file;
+    write.target = account.target;
+    write.changes = plannedChanges(*account.before, account.target, account.options);
+    write.asLeft = account.after;
+    write.written = account.written;
+    if (account.dryRun) {
+        write.verdict = WriteVerdict::DryRun;
+    } else if (!account.succeeded) {
+        write.verdict = WriteVerdict::Failed;
+    } else if (write.changes.empty() && account.written == 0) {
+        write.verdict = WriteVerdict::Unchanged;
+        write.asLeft = *account.before;  // nothing was sent: the module is as it was found
+    } else {
+        write.verdict = WriteVerdict::Written;
+    }
+    write.message = account.message;
+    record.write = std::move(write);
+    return record;
+}
+
 std::string recordTitle(const CommissioningRecord& record) {
     return record.write ? "Commissioning record of a write" : "Commissioning record";
 }

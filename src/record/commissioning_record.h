@@ -13,8 +13,10 @@
 #include "config/configuration.h"
 #include "config/configuration_diff.h"
 #include "config/configuration_schema.h"
+#include "config/write_account.h"
 #include "config/write_plan.h"
 #include "find/hart_scan_job.h"
+#include "link/serial_port.h"
 #include "trend/difference.h"
 
 namespace kt730::record {
@@ -134,6 +136,15 @@ std::vector<config::Difference> plannedChanges(const config::Configuration& befo
 
 // The value `path` has in `configuration`, as a table shows it ("" when there is no such path).
 std::string valueAt(const config::Configuration& configuration, const std::string& path);
+
+// The line a record names: the port and its baud rate and parity ("none", "odd", "even").
+LineUsed lineUsed(const PortSettings& settings);
+
+// The record of a write from what it did: as found, the changes its options allowed, as left
+// (the module as found when nothing had to be written), the verdict. Nothing when the write did
+// not read the module: there is nothing to record.
+std::optional<CommissioningRecord> writeRecordOf(const config::WriteAccount& account,
+                                                 std::string madeAt, std::string toolVersion);
 
 // The record's title: "Commissioning record" or "Commissioning record of a write".
 std::string recordTitle(const CommissioningRecord& record);

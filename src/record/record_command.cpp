@@ -30,22 +30,6 @@ std::string now() {
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate).toStdString();
 }
 
-std::string parityName(Parity parity) {
-    switch (parity) {
-        case Parity::None:
-            return "none";
-        case Parity::Odd:
-            return "odd";
-        case Parity::Even:
-            return "even";
-    }
-    return "?";
-}
-
-LineUsed lineUsed(const PortSettings& settings) {
-    return {settings.name, settings.baudRate, parityName(settings.parity)};
-}
-
 // Whether a record can be made at `path`, before anything is read from the module: the message
 // when not. `out`, when given, is left open on the file's place.
 std::optional<std::string> checkOutput(const std::string& path, OutputFile& out) {
@@ -210,12 +194,6 @@ bool drawsPages(const QStringList& arguments) {
     return cli::optionValueEndsWith(arguments, {"-o", "--output"}, ".pdf");
 }
 
-WriteVerdict verdictOf(const config::WriteAccount& account, bool changes) {
-    if (account.dryRun) return WriteVerdict::DryRun;
-    if (!account.succeeded) return WriteVerdict::Failed;
-    return changes || account.written > 0 ? WriteVerdict::Written : WriteVerdict::Unchanged;
-}
-
 }  // namespace
 
 cli::Subcommand recordCommand() {
@@ -233,27 +211,13 @@ config::WriteRecordMaker writeRecordMaker() {
     };
     maker.make = [](const std::string& path,
                     const config::WriteAccount& account) -> std::optional<std::string> {
-        if (!account.before) return "the module was not read, so there is nothing to record";
-        CommissioningRecord record;
-        record.madeAt = now();
-        record.toolVersion = QCoreApplication::applicationVersion().toStdString();
-        record.line = lineUsed(account.line);
-        record.asFound = *account.before;
-        WriteRecord write;
-        write.file = account.file;
-        write.target = account.target;
-        write.changes = plannedChanges(*account.before, account.target, account.options);
-        write.asLeft = account.after;
-        write.written = account.written;
-        write.verdict = verdictOf(account, !write.changes.empty());
-        // Nothing was sent: the module is left as it was found.
-        if (write.verdict == WriteVerdict::Unchanged) write.asLeft = *account.before;
-        write.message = account.message;
-        record.write = std::move(write);
+        const auto record =
+            writeRecordOf(account, now(), QCoreApplication::applicationVersion().toStdString());
+        if (!record) return "the module was not read, so there is nothing to record";
         OutputFile out;
         if (const auto error = checkOutput(path, out)) return error;
         std::string error;
-        const auto bytes = recordFile(record, *formatOf(path), error);
+        const auto bytes = recordFile(*record, *formatOf(path), error);
         if (!bytes) return "the record could not be made: " + error;
         if (auto failed = out.write(*bytes); failed || (failed = out.finish())) return failed;
         return std::nullopt;

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <string>
 
-#include "link/output_file.h"
+#include "cli/subcommand.h"
 #include "record/record_print.h"
 
 using namespace kt730::record;
@@ -104,6 +104,29 @@ class RecordPdfTest : public QObject {
                              qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(line)));
                 }
             }
+        }
+    }
+
+    // A command line that makes a PDF runs under a QGuiApplication; the others need none.
+    void theCommandLineSaysWhenItDrawsPages() {
+        struct Case {
+            QStringList arguments;
+            bool pages;
+        };
+        const QStringList options{"-o", "--output"};
+        const Case cases[] = {
+            {{"kt730-config", "record", "-o", "r.pdf"}, true},
+            {{"kt730-config", "record", "--output", "R.PDF"}, true},
+            {{"kt730-config", "record", "--output=r.pdf"}, true},
+            {{"kt730-config", "record", "-or.pdf"}, true},
+            {{"kt730-config", "record", "-o", "r.json"}, false},
+            {{"kt730-config", "record", "--note", "r.pdf", "-o", "r.html"}, false},
+            {{"kt730-config", "record", "-o"}, false},
+            {{"kt730-config", "record", "--", "-o", "r.pdf"}, false},
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(kt730::cli::optionValueEndsWith(c.arguments, options, ".pdf") == c.pages,
+                     qPrintable(c.arguments.join(' ')));
         }
     }
 };
