@@ -38,10 +38,11 @@ std::optional<std::string> checkOutput(const std::string& path, OutputFile& out)
     if (*format == RecordFormat::Pdf && !canDrawPages()) {
         return "the PDF needs Qt's fonts, which this run of the program did not start";
     }
+    if (const auto error = notAFileMessage(path)) return error;
     if (const auto error = out.open(path)) return *error;
-    if (out.kind() != OutputKind::Replaced) {
+    if (out.kind() != OutputKind::Replaced) {  // it became one meanwhile
         out.discard();
-        return "'" + path + "' is not a regular file; give the record's own file name";
+        return notAFileMessage(path).value_or("'" + path + "' is not a regular file");
     }
     return std::nullopt;
 }

@@ -63,6 +63,9 @@ std::optional<QString> problemWith(const QString& path) {
             "The file's name must end in .pdf, .html or .json, which choose "
             "the record's format.");
     }
+    if (const auto error = notAFileMessage(name)) {
+        return QString::fromStdString(*error) + QStringLiteral(".");
+    }
     OutputFile out;
     const auto error = out.open(name);
     out.discard();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace kt730::record {
 
@@ -27,6 +29,16 @@ std::optional<RecordFormat> formatOf(std::string_view path) {
 std::string unknownFormatMessage(std::string_view path) {
     return "'" + std::string(path) +
            "' does not end in .pdf, .html or .json, which choose the record's format";
+}
+
+std::optional<std::string> notAFileMessage(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+        std::filesystem::is_directory(status)) {
+        return std::nullopt;
+    }
+    return "'" + path + "' is not a regular file; give the record a file of its own";
 }
 
 }  // namespace kt730::record

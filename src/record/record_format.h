@@ -17,4 +17,9 @@ std::optional<RecordFormat> formatOf(std::string_view path);
 // .json, which choose the record's format".
 std::string unknownFormatMessage(std::string_view path);
 
+// Why `path` is no place for a record before it is opened: a device, FIFO or socket there (a
+// record is a file of its own, and opening a FIFO would wait for its reader). Nothing for a new
+// name, a regular file, or a folder (whose writer says so).
+std::optional<std::string> notAFileMessage(const std::string& path);
+
 }  // namespace kt730::record

@@ -116,6 +116,7 @@ std::optional<std::string> recordFile(const CommissioningRecord& record, RecordF
 std::optional<std::string> saveRecord(const CommissioningRecord& record, const std::string& path) {
     const auto format = formatOf(path);
     if (!format) return unknownFormatMessage(path);
+    if (auto problem = notAFileMessage(path)) return problem;
     std::string error;
     const auto bytes = recordFile(record, *format, error);
     if (!bytes) return "the record could not be made: " + error;

@@ -2,6 +2,8 @@
 // three formats (content read back, the PDF with pdftotext), a check that fails on a skewed
 // register, the record of a write (done and refused), and bad input refused before anything is
 // sent, with no file left behind.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,6 +167,25 @@ class CliRecordTest : public QObject {
             QVERIFY2(run.err.contains(c.message), qPrintable(run.err));
             QVERIFY2(!run.err.contains("Reading"), qPrintable(run.err));  // nothing was asked
             QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+    }
+
+    // A FIFO (or a device) under the record's name is refused at once, not opened: a FIFO would
+    // wait for a reader.
+    void aNameThatIsNoFileIsRefused() {
+        SimProcess sim;
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("record.pdf");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const HeadlessRun read = runHeadless({"read", "--port", sim.device()});
+        QCOMPARE(read.status, 0);
+        for (const QStringList& command :
+             {QStringList{"record", "--port", sim.device(), "-o", fifo},
+              QStringList{"write", "-", "--port", sim.device(), "--record", fifo}}) {
+            const HeadlessRun run = runHeadless(command, read.out.toUtf8());
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains("is not a regular file"), qPrintable(run.err));
+            QVERIFY2(!run.err.contains("Reading"), qPrintable(run.err));
         }
     }
 
