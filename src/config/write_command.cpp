@@ -142,7 +142,9 @@ int run(const QStringList& arguments) {
             if (!options.write.only.empty() && options.write.only.count(d.section.kind) == 0) {
                 continue;
             }
-            if (!cli::printOut(differenceLine(d) + "\n")) return recorded(cli::kExitError, {}, "");
+            if (!cli::printOut(differenceLine(d) + "\n")) {
+                return recorded(cli::kExitError, {}, outcome.message);
+            }
             ++shown;
         }
         // The last line sums up, on stderr with the other messages, so that stdout stays the list.
