@@ -113,7 +113,9 @@ RecordDialog::RecordDialog(QWidget* parent)
     form->addRow(QStringLiteral("Note:"), note_);
     form->addRow(QString(), hartScan_);
     form->addRow(QStringLiteral("Check rounds:"), checkRounds_);
-    form->addRow(QStringLiteral("File:"), fileRow);
+    auto* fileLabel = new QLabel(QStringLiteral("File:"), this);
+    fileLabel->setBuddy(file_);  // its name, as the rows' own labels name theirs
+    form->addRow(fileLabel, fileRow);
     auto* problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("recordProblem"));
     problem->setWordWrap(true);
