@@ -286,6 +286,56 @@ TEST(RecordRows, ChangesAreThoseTheWriteMayMake) {
               std::vector<std::string>{"system.modbus_slave_address"});
 }
 
+// The verdict of a write's record from what the write did, and what it records as left.
+TEST(RecordOfAWrite, TheVerdictFollowsTheOutcome) {
+    config::Configuration found;
+    config::Configuration file = found;
+    file.system.pollingInterval = 100;
+    struct Case {
+        const char* name;
+        bool dryRun;
+        bool succeeded;
+        bool differs;
+        std::size_t written;
+        bool readBack;
+        WriteVerdict verdict;
+        bool leftAsFound;
+    };
+    const Case cases[] = {
+        {"written", false, true, true, 1, true, WriteVerdict::Written, false},
+        {"not read back", false, true, true, 1, false, WriteVerdict::Written, false},
+        {"nothing differs", false, true, false, 0, false, WriteVerdict::Unchanged, true},
+        {"refused", false, false, true, 0, false, WriteVerdict::Failed, false},
+        {"dry run", true, true, true, 0, false, WriteVerdict::DryRun, false},
+    };
+    for (const Case& c : cases) {
+        config::WriteAccount account;
+        account.file = "pump.json";
+        account.target = c.differs ? file : found;
+        account.dryRun = c.dryRun;
+        account.line = {"/dev/ttyUSB1", 19200, Parity::Even};
+        account.before = found;
+        if (c.readBack) account.after = file;
+        account.written = c.written;
+        account.succeeded = c.succeeded;
+        account.message = c.name;
+        const auto record = writeRecordOf(account, "2026-03-04T10:11:12Z", "6.0.0");
+        ASSERT_TRUE(record) << c.name;
+        ASSERT_TRUE(record->write) << c.name;
+        EXPECT_EQ(record->write->verdict, c.verdict) << c.name;
+        EXPECT_EQ(record->write->changes.size(), c.differs ? 1U : 0U) << c.name;
+        EXPECT_EQ(record->write->asLeft.has_value(), c.readBack || c.leftAsFound) << c.name;
+        if (c.leftAsFound) {
+            EXPECT_EQ(*record->write->asLeft, found) << c.name;
+        }
+        EXPECT_EQ(record->line.parity, "even");
+        EXPECT_EQ(record->madeAt, "2026-03-04T10:11:12Z");
+    }
+    // A write that never read the module has nothing to record.
+    config::WriteAccount unread;
+    EXPECT_FALSE(writeRecordOf(unread, "", ""));
+}
+
 // Rounds of both sources, series HART then Modbus for Current, PV .. QV.
 trend::Round round(std::vector<std::optional<double>> values, std::vector<bool> differs) {
     return {{}, std::move(values), std::move(differs)};
