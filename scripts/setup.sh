@@ -21,6 +21,8 @@ packages+=(qt6-translations-l10n)
 # lupdate and lrelease: a language is added to the window with them (docs/translating.md), and
 # ui_translations_test checks with them that every text the window shows is in the catalogue.
 packages+=(qt6-l10n-tools)
+# The commissioning record's PDF is read back with pdftotext and pdfinfo in the tests.
+packages+=(poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

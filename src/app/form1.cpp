@@ -25,6 +25,7 @@
 #include "modbusmap/modbus_tab.h"
 #include "monitor/monitor_tab.h"
 #include "output/output_tab.h"
+#include "record/record_dialog.h"
 #include "system/system_tab.h"
 #include "trend/loaded_plot.h"
 #include "trend/trend_window.h"
@@ -49,7 +50,7 @@ Form1::Form1(Clock& clock, SerialPort& port, Messages& messages, QWidget* parent
     wireAcrossTabs();
     addSessionViews();
     addJobRunner(clock);
-    addModuleMenu(mainQueries);
+    addModuleMenu(mainQueries, clock);
     addFinding();
     addPortLife(clock);
     addTrend(clock);
@@ -192,27 +193,29 @@ JobHost& Form1::jobs() { return *jobRunner_; }
 
 // The Module menu at the tabs' top right corner: a module's whole configuration saved to a file,
 // restored from one or compared with one, each as a job on the runner.
-void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries) {
+void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries, Clock& clock) {
+    const auto line = [this] {
+        PortSettings settings;
+        try {  // the lists as they are now; the baud rate as the port was opened
+            settings = systemTab_->portChoice().settings;
+        } catch (const std::exception&) {
+        }
+        settings.baudRate = openBaudRate_;
+        return settings;
+    };
+    const auto showStatus = [this](const QString& text) { statusLine_->showNote(text); };
     auto* menu = new config::ModuleMenu(config::ModuleWindow{
         *jobRunner_,
         engine_.messages(),
         engine_.observers(),
-        [this] {
-            PortSettings line;
-            try {  // the lists as they are now; the baud rate as the port was opened
-                line = systemTab_->portChoice().settings;
-            } catch (const std::exception&) {
-            }
-            line.baudRate = openBaudRate_;
-            return line;
-        },
+        line,
         [this] { setClosed(); },
         [this, mainQueries] {
             for (const MainQuery& query : mainQueries) {
                 if (query.page == ui_->PageControl1->currentWidget()) pressIfEnabled(query.button);
             }
         },
-        [this](const QString& text) { statusLine_->showNote(text); },
+        showStatus,
         [this](const PortSettings& settings) {
             systemTab_->selectLine(settings.baudRate, settings.parity);
             Button1Click();
@@ -220,6 +223,9 @@ void Form1::addModuleMenu(const std::vector<MainQuery>& mainQueries) {
         },
     });
     ui_->PageControl1->setCornerWidget(menu, Qt::TopRightCorner);
+    // Its "Commissioning Record…", and the offer of a Restore's record.
+    new record::RecordMenu(
+        *menu, record::RecordWindow{*jobRunner_, engine_.messages(), clock, line, showStatus});
 }
 
 // "Find Module…" beside Open searches the chosen port for the module's line settings and opens it

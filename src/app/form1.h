@@ -88,7 +88,7 @@ class Form1 : public QWidget {
     void wireAcrossTabs();
     void addSessionViews();
     void addJobRunner(Clock& clock);
-    void addModuleMenu(const std::vector<MainQuery>& mainQueries);
+    void addModuleMenu(const std::vector<MainQuery>& mainQueries, Clock& clock);
     void addFinding();
     void addTrend(Clock& clock);
     void FormCreate();

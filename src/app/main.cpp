@@ -27,6 +27,7 @@
 #include "log/log_file.h"
 #include "log/remembered_settings.h"
 #include "log/session_split.h"
+#include "record/record_cli.h"
 #include "trend/loaded_plot.h"
 #include "trend/trend_cli.h"
 
@@ -34,9 +35,9 @@ namespace {
 
 // Every subcommand, in the order the help lists them. Each runs with no display.
 const std::array kSubcommands = {
-    kt730::cli::queryCommand(),   kt730::config::readCommand(), kt730::config::writeCommand(),
-    kt730::config::diffCommand(), kt730::find::scanCommand(),   kt730::find::hartScanCommand(),
-    kt730::trend::trendCommand(),
+    kt730::cli::queryCommand(),   kt730::config::readCommand(),   kt730::config::writeCommand(),
+    kt730::config::diffCommand(), kt730::find::scanCommand(),     kt730::find::hartScanCommand(),
+    kt730::trend::trendCommand(), kt730::record::recordCommand(),
 };
 
 QString subcommandHelp() {
@@ -51,16 +52,36 @@ QString subcommandHelp() {
     return text;
 }
 
-// `kt730-config NAME ...`: runs the subcommand NAME and gives its exit status.
-int runSubcommand(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+// Runs `command` with `arguments` under an application of type `Application`. The application
+// sees only the program's name: a QGuiApplication would take options of its own ("-title",
+// "-display") out of the command line, values of the command's options among them.
+template <class Application>
+int runUnder(const kt730::cli::Subcommand& command, const QStringList& arguments, char* argv[]) {
+    int count = 1;
+    Application app(count, argv);
     QCoreApplication::setApplicationName("kt730-config");
     QCoreApplication::setApplicationVersion(KT730_VERSION);
+    kt730::config::setWriteRecordMaker(kt730::record::writeRecordMaker());
+    return kt730::cli::runSubcommand(command, arguments);
+}
+
+// `kt730-config NAME ...`: runs the subcommand NAME and gives its exit status.
+int runSubcommand(int argc, char* argv[]) {
     for (const kt730::cli::Subcommand& command : kSubcommands) {
-        if (std::strcmp(argv[1], command.name) == 0) {
-            return kt730::cli::runSubcommand(command, app.arguments());
+        if (std::strcmp(argv[1], command.name) != 0) continue;
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        if (command.drawsPages == nullptr || !command.drawsPages(arguments)) {
+            return runUnder<QCoreApplication>(command, arguments, argv);
         }
+        // A PDF's pages need Qt Gui's fonts, never a display: the offscreen platform, unless
+        // the engineer named another.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        return runUnder<QGuiApplication>(command, arguments, argv);
     }
+    QCoreApplication app(argc, argv);
     QString names;
     for (const kt730::cli::Subcommand& command : kSubcommands) {
         names += (names.isEmpty() ? "" : ", ") + QLatin1String(command.name);

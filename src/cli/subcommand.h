@@ -21,6 +21,15 @@ struct Subcommand {
     // Gets the whole command line, the program and the subcommand's name first; returns the
     // exit status.
     int (*run)(const QStringList& arguments);
+    // Whether this command line draws pages (a PDF), which needs Qt Gui's fonts: the command then
+    // runs under a QGuiApplication, on Qt's offscreen platform unless QT_QPA_PLATFORM names
+    // another, so it still needs no display. None: never.
+    bool (*drawsPages)(const QStringList& arguments) = nullptr;
 };
+
+// Whether one of `options` ("--record", "-o") is given a value ending in `ending` (in any case) in
+// `arguments`, as "--record FILE", "--record=FILE" or "-oFILE"; options after "--" are not.
+bool optionValueEndsWith(const QStringList& arguments, const QStringList& options,
+                         const QString& ending);
 
 }  // namespace kt730::cli

@@ -13,6 +13,38 @@
 
 namespace kt730::config {
 
+namespace {
+
+WriteRecordMaker& writeRecordMaker() {
+    static WriteRecordMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void setWriteRecordMaker(WriteRecordMaker maker) { writeRecordMaker() = std::move(maker); }
+
+std::optional<std::string> checkWriteRecord(const QString& path) {
+    const WriteRecordMaker& maker = writeRecordMaker();
+    if (!maker.check || !maker.make) return "--record: this program makes no records";
+    if (const auto error = maker.check(QFile::encodeName(path).toStdString())) {
+        return "--record " + path.toStdString() + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+int makeWriteRecord(const QString& command, const QString& path, const WriteAccount& account,
+                    int status) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (const auto error = writeRecordMaker().make(name, account)) {
+        cli::complain(command, "the record was not written: " + *error);
+        return cli::kExitError;
+    }
+    std::fprintf(stderr, "kt730-config %s: the record of the write is in %s\n", qPrintable(command),
+                 qPrintable(path));
+    return status;
+}
+
 std::string nowRfc3339() {
     QDateTime now = QDateTime::currentDateTime();
     now.setMSecsSinceEpoch(now.toMSecsSinceEpoch() / 1000 * 1000);

@@ -68,6 +68,9 @@ void WriteConfigurationJob::start(ModuleClient& client, ProgressHandler progress
     client_ = &client;
     progress_ = std::move(progress);
     ended_ = std::move(ended);
+    hasBefore_ = false;
+    answered_ = false;
+    after_.reset();
     read_ = std::make_unique<ReadConfigurationJob>(toolVersion_, nullptr);
     read_->start(client, progress_, [this](JobEnd end, const std::string& message) {
         answered_ = read_->moduleAnswered();

@@ -278,7 +278,9 @@ void ModuleMenu::planned(bool restore) {
             options.write = dialog->writeOptions();
             options.line = window_.line();
             moveOptions_ = options.write;
+            writeLine_ = options.line;
             write_ = std::make_shared<WriteConfigurationJob>(file_, options, toolVersion());
+            lastWrite_ = write_;
             start(Step::Writing, write_);
         });
     }
@@ -298,12 +300,19 @@ void ModuleMenu::written(const QString& message) {
         move_ = ModuleLineMove{aMoved ? 'A' : 'B', next->baudRate, next->parity};
         moveWritten_ = count;
         window_.closePort();
+        const QString unread = message + QStringLiteral(
+                                             "; the line moved, and the module was not "
+                                             "read back at its new settings");
         if (!window_.openAt(*next)) {  // the window has said why
             window_.log.moduleLineMoved(move_);
+            accountFor(false, unread, std::nullopt);
             return;
         }
         read_ = std::make_shared<ReadConfigurationJob>(toolVersion(), nowRfc3339);
-        if (!start(Step::ReadingBack, read_)) window_.log.moduleLineMoved(move_);
+        if (!start(Step::ReadingBack, read_)) {
+            window_.log.moduleLineMoved(move_);
+            accountFor(false, unread, std::nullopt);
+        }
         return;
     }
     window_.refreshCurrentTab();  // first: its request would replace the line below
@@ -315,6 +324,24 @@ void ModuleMenu::written(const QString& message) {
     } else {
         status(tr("Wrote %1 settings; read back: the module holds them all.").arg(count));
     }
+    accountFor(true, message, write_->after());
+}
+
+void ModuleMenu::accountFor(bool succeeded, const QString& message,
+                            std::optional<Configuration> after) {
+    const std::shared_ptr<WriteConfigurationJob> write = std::exchange(lastWrite_, nullptr);
+    if (!writeEnded || !write || !write->hasBefore()) return;
+    WriteAccount account;
+    account.file = fileName_.toStdString();
+    account.target = file_;
+    account.options = moveOptions_;
+    account.line = writeLine_;
+    account.before = write->before();
+    account.after = std::move(after);
+    account.written = write->written();
+    account.succeeded = succeeded;
+    account.message = message.toStdString();
+    writeEnded(account);
 }
 
 void ModuleMenu::readBack(JobEnd end) {
@@ -322,10 +349,12 @@ void ModuleMenu::readBack(JobEnd end) {
         moveWritten_ == 1 ? tr("Wrote 1 setting") : tr("Wrote %1 settings").arg(moveWritten_);
     const QString at =
         tr("%1 %2", "a baud rate and a parity").arg(move_.baudRate).arg(parityName(move_.parity));
+    const QString moved = tr("%1; reopened at %2").arg(wrote, at);
     if (end == JobEnd::Cancelled) {
         status(tr("%1; reopened at %2; reading back was cancelled. See Module > Compare with "
                   "File….")
                    .arg(wrote, at));
+        accountFor(false, moved + tr("; reading back was cancelled"), std::nullopt);
         return;
     }
     if (end == JobEnd::Failed) {
@@ -343,12 +372,15 @@ void ModuleMenu::readBack(JobEnd end) {
                                        : tr("wrote %1 settings").arg(moveWritten_),
                      QString(QLatin1Char(move_.port)), at)
                 .toStdString());
+        accountFor(false, moved + tr("; nothing answered there"), std::nullopt);
         return;
     }
     const std::vector<PlannedCommand> left = planWrite(read_->configuration(), file_, moveOptions_);
     window_.refreshCurrentTab();
     if (left.empty()) {
         status(tr("%1; reopened at %2; read back: the module holds them all.").arg(wrote, at));
+        accountFor(true, moved + tr("; read back: the module holds them all"),
+                   read_->configuration());
         return;
     }
     QStringList names;
@@ -358,6 +390,8 @@ void ModuleMenu::readBack(JobEnd end) {
                                 "%3. Use Module > Compare with File… to see where it differs.")
                                  .arg(tr(kRestore), at, names.join(tr(", ")))
                                  .toStdString());
+    accountFor(false, moved + tr("; read back: the module does not hold ") + names.join(tr(", ")),
+               read_->configuration());
 }
 
 void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
@@ -379,6 +413,7 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
                        .arg(tr(kRestore), shownMessage));
             window_.messages.message(tr("%1: %2").arg(tr(kRestore), shownMessage).toStdString());
         }
+        accountFor(false, message, std::nullopt);
         return;
     }
     // The one on its way when the write stopped, neither confirmed nor refused nor read back.
@@ -422,6 +457,7 @@ void ModuleMenu::writeStopped(JobEnd end, const QString& message) {
                            "with File…."))
                .arg(tr(kRestore), written));
     window_.messages.message(box.toStdString());
+    accountFor(false, message, write_->after());
 }
 
 }  // namespace kt730::config

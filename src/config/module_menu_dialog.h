@@ -10,6 +10,7 @@
 #include "config/config_read_job.h"
 #include "config/config_write_job.h"
 #include "config/configuration.h"
+#include "config/write_account.h"
 #include "link/job.h"
 #include "link/link_observer.h"
 #include "link/messages.h"
@@ -45,6 +46,9 @@ class ModuleMenu : public QToolButton {
     std::function<QString(QWidget* parent, const QString& suggested)> askSaveFile;
     std::function<QString(QWidget* parent, const QString& caption)> askOpenFile;
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // After a Restore's write has ended (written, stopped, or read back where the line moved),
+    // once its own messages are out: what it did, for the offer of its record. None: no offer.
+    std::function<void(const WriteAccount&)> writeEnded;
 
     void saveConfiguration();
     void restoreConfiguration();
@@ -66,6 +70,8 @@ class ModuleMenu : public QToolButton {
     // After a write that moved the PC's line: the port reopened at the module's new settings,
     // the module read there and compared with the file.
     void readBack(JobEnd end);
+    // Tells writeEnded what the last write did.
+    void accountFor(bool succeeded, const QString& message, std::optional<Configuration> after);
 
     ModuleWindow window_;
     std::shared_ptr<ReadConfigurationJob> read_;
@@ -76,6 +82,8 @@ class ModuleMenu : public QToolButton {
     WriteOptions moveOptions_;
     std::size_t moveWritten_ = 0;
     ModuleLineMove move_;
+    PortSettings writeLine_;                            // the PC's line when the last write started
+    std::shared_ptr<WriteConfigurationJob> lastWrite_;  // kept for its account after a read back
     QString fileName_;
     QStringList warnings_;
 };

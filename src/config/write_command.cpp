@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -15,6 +16,7 @@
 #include "config/config_write_job.h"
 #include "config/configuration_diff.h"
 #include "config/units_file.h"
+#include "config/write_account.h"
 #include "link/network_address.h"
 
 namespace kt730::config {
@@ -102,6 +104,44 @@ bool printDryRun(const std::vector<PortWriteResult>& results) {
     return true;
 }
 
+// --record DIR/: a folder for one record per port.
+bool isRecordFolder(const QString& value) { return value.endsWith(QLatin1Char('/')); }
+
+// The ending --record-format names (default pdf); nothing for a format there is no writer of.
+std::optional<QString> recordEnding(const QString& format) {
+    const QString f = format.trimmed().toLower();
+    if (f.isEmpty() || f == QLatin1String("pdf")) return QStringLiteral(".pdf");
+    if (f == QLatin1String("html")) return QStringLiteral(".html");
+    if (f == QLatin1String("json")) return QStringLiteral(".json");
+    return std::nullopt;
+}
+
+// Each port's record in `folder`, named for the port with what a file name cannot hold made "_"
+// ("/dev/ttyUSB0" → "dev_ttyUSB0.pdf", "tcp://10.0.0.5:4001" → "tcp_10.0.0.5_4001.pdf"), a
+// number added where two names would be the same.
+std::vector<QString> recordsInFolder(const QString& folder, const QStringList& ports,
+                                     const QString& ending) {
+    std::vector<QString> paths;
+    std::map<QString, int> used;
+    for (const QString& port : ports) {
+        QString name;
+        for (const QChar c : port.trimmed()) {
+            const bool kept = (c.isLetterOrNumber() && c.unicode() < 0x80) ||
+                              c == QLatin1Char('.') || c == QLatin1Char('-');
+            name += kept ? c : QLatin1Char('_');
+        }
+        while (name.startsWith(QLatin1Char('_')) || name.startsWith(QLatin1Char('.'))) {
+            name.remove(0, 1);
+        }
+        if (name.isEmpty()) name = QStringLiteral("port");
+        name.replace(QRegularExpression(QStringLiteral("_+")), QStringLiteral("_"));
+        const int n = ++used[name];
+        if (n > 1) name += QLatin1Char('_') + QString::number(n);
+        paths.push_back(folder + name + ending);
+    }
+    return paths;
+}
+
 // The ports of a write to several modules, each checked and none given twice; nothing, with the
 // reason on stderr, when one is wrong.
 std::optional<std::vector<PortTarget>> portTargets(const cli::LineOptions& line,
@@ -134,10 +174,32 @@ std::optional<std::vector<PortTarget>> portTargets(const cli::LineOptions& line,
 int writeSeveral(const Configuration& target, const WriteConfigurationJob::Options& options,
                  const std::vector<PortTarget>& targets, const cli::LineOptions::Read& settings,
                  std::size_t jobs,
-                 const std::function<std::optional<std::string>(cli::HeadlessLine&)>& prepare) {
+                 const std::function<std::optional<std::string>(cli::HeadlessLine&)>& prepare,
+                 const QString& file, const std::vector<QString>& recordPaths) {
     const auto results =
         writeToPorts(kName, target, options, targets, settings.dtr, settings.rts, jobs, prepare);
     if (!results) return cli::kExitError;
+    bool recordsWritten = true;
+    for (std::size_t k = 0; k < recordPaths.size() && k < results->size(); ++k) {
+        const PortWriteResult& r = (*results)[k];
+        // A module never read has nothing to record; its summary line says why.
+        if (!r.asFound) continue;
+        WriteAccount account;
+        account.file = file.toStdString();
+        account.target = target;
+        if (r.slaveAddress) account.target.system.slaveAddress = *r.slaveAddress;
+        account.options = options.write;
+        account.dryRun = options.dryRun;
+        account.line = targets[k].line;
+        account.before = r.asFound;
+        account.after = r.asLeft;
+        account.written = r.written;
+        account.succeeded = r.succeeded();
+        account.message = r.failure.empty() ? r.verdict : r.failure;
+        if (makeWriteRecord(kName, recordPaths[k], account, cli::kExitDone) != cli::kExitDone) {
+            recordsWritten = false;
+        }
+    }
     if (options.dryRun && !printDryRun(*results)) return cli::kExitError;
     std::map<PortOutcome, int> counts;
     for (const PortWriteResult& r : *results) {
@@ -152,7 +214,7 @@ int writeSeveral(const Configuration& target, const WriteConfigurationJob::Optio
     std::fprintf(stderr, "kt730-config write: %zu %s: %s%s\n", results->size(),
                  results->size() == 1 ? "module" : "modules", sum.c_str(),
                  options.dryRun ? "; nothing was sent (dry run)" : "");
-    return bulkExitStatus(*results);
+    return recordsWritten ? bulkExitStatus(*results) : cli::kExitError;
 }
 
 int run(const QStringList& arguments) {
@@ -183,6 +245,12 @@ int run(const QStringList& arguments) {
         "Write only SECTION: identity, system, coefficients, devices, monitoring, outputs or "
         "calibration (repeatable; identity and calibration still need their --include option).",
         "SECTION");
+    const QCommandLineOption record(
+        "record",
+        "Also write the record of the write to FILE, in the format its name ends in (.pdf, .html "
+        "or .json): the settings as found, the changes, the settings as left and the verdict. "
+        "Made whatever the outcome once the module was read; checked before anything is sent.",
+        "FILE");
     const QCommandLineOption jobs(
         "jobs",
         "With several --port options: write to at most N modules at once (default: all of them).",
@@ -193,7 +261,11 @@ int run(const QStringList& arguments) {
         "header line and the columns port and slave_address, and optionally tag, one line per "
         "--port.",
         "FILE.csv");
-    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only, &jobs, &units}) {
+    const QCommandLineOption recordFormat(
+        "record-format",
+        "With --record DIR/: the records' format, pdf (the default), html or json.", "FORMAT");
+    for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only, &jobs, &units,
+                               &record, &recordFormat}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("write", "This command.", "write");
@@ -269,6 +341,39 @@ int run(const QStringList& arguments) {
     // The file is checked whole before the port is touched: a bad file sends nothing.
     const auto target = loadConfigurationFile(kName, files.first());
     if (!target) return cli::kExitError;
+    const bool recordFolder = parser.isSet(record) && isRecordFolder(parser.value(record));
+    if (parser.isSet(recordFormat) && !recordFolder) {
+        cli::complain(kName,
+                      "--record-format goes with --record DIR/ (a folder, one record per "
+                      "port); a record file's format is its name's ending");
+        return cli::kExitError;
+    }
+    if (parser.isSet(record) && several && !recordFolder) {
+        cli::complain(kName, "--record " + parser.value(record).toStdString() +
+                                 ": with several --port options, name a folder ending in / (e.g. "
+                                 "--record records/), where each port's record is written");
+        return cli::kExitError;
+    }
+    std::vector<QString> recordPaths;  // one for each port, in the order given
+    if (recordFolder) {
+        const auto ending = recordEnding(parser.value(recordFormat));
+        if (!ending) {
+            cli::complain(kName, "--record-format " + parser.value(recordFormat).toStdString() +
+                                     ": the formats are pdf, html and json");
+            return cli::kExitError;
+        }
+        QStringList names;
+        for (const QString& port : ports) names << port;
+        recordPaths = recordsInFolder(parser.value(record), names, *ending);
+    } else if (parser.isSet(record)) {
+        recordPaths.push_back(parser.value(record));
+    }
+    for (const QString& path : recordPaths) {
+        if (const auto error = checkWriteRecord(path)) {
+            cli::complain(kName, *error + "; nothing was sent");
+            return cli::kExitError;
+        }
+    }
     if (parser.isSet(units)) {  // which makes the write one to several modules
         std::vector<std::string> names;
         for (const PortTarget& t : targets) names.push_back(t.line.name);
@@ -295,7 +400,8 @@ int run(const QStringList& arguments) {
     if (several) {
         return writeSeveral(
             *target, options, targets, settings, jobLimit,
-            [&](cli::HeadlessLine& session) { return line.showTraffic(parser, session); });
+            [&](cli::HeadlessLine& session) { return line.showTraffic(parser, session); },
+            files.first(), recordPaths);
     }
 
     cli::HeadlessLine session(kName);
@@ -303,9 +409,25 @@ int run(const QStringList& arguments) {
     WriteConfigurationJob job(*target, options,
                               QCoreApplication::applicationVersion().toStdString());
     const cli::JobOutcome outcome = cli::runJob(kName, job, session.client());
+    // The record of the write, when asked for, whatever its outcome.
+    const auto recorded = [&](int status, std::optional<Configuration> after, std::string message) {
+        if (recordPaths.empty()) return status;
+        WriteAccount account{files.first().toStdString(),
+                             *target,
+                             options.write,
+                             options.dryRun,
+                             options.line,
+                             std::nullopt,
+                             std::move(after),
+                             job.written(),
+                             status != cli::kExitError,
+                             std::move(message)};
+        if (job.hasBefore()) account.before = job.before();
+        return makeWriteRecord(kName, recordPaths.front(), account, status);
+    };
     if (outcome.end != JobEnd::Done) {
         cli::complain(kName, outcome.message);
-        return cli::kExitError;
+        return recorded(cli::kExitError, job.after(), outcome.message);
     }
     if (options.dryRun) {
         DiffScope scope;
@@ -316,7 +438,9 @@ int run(const QStringList& arguments) {
             if (!options.write.only.empty() && options.write.only.count(d.section.kind) == 0) {
                 continue;
             }
-            if (!cli::printOut(differenceLine(d) + "\n")) return cli::kExitError;
+            if (!cli::printOut(differenceLine(d) + "\n")) {
+                return recorded(cli::kExitError, {}, outcome.message);
+            }
             ++shown;
         }
         // The last line sums up, on stderr with the other messages, so that stdout stays the list.
@@ -328,7 +452,7 @@ int run(const QStringList& arguments) {
                                    ", to be written with " + std::to_string(commands) +
                                    (commands == 1 ? " set command" : " set commands"))
                                       .c_str());
-        return shown == 0 ? cli::kExitDone : cli::kExitDifferences;
+        return recorded(shown == 0 ? cli::kExitDone : cli::kExitDifferences, {}, outcome.message);
     }
     std::fprintf(stderr, "kt730-config write: %s\n", outcome.message.c_str());
     if (const auto& next = job.reopenAt()) {
@@ -338,27 +462,40 @@ int run(const QStringList& arguments) {
                      next->baudRate);
         if (const auto error = session.reopen(*next)) {
             cli::complain(kName, *error);
-            return cli::kExitError;
+            return recorded(cli::kExitError, {}, outcome.message + "; reopening failed: " + *error);
         }
         // A line command whose answer was unclear is only known once read back here.
         if (options.verify || job.lineUnconfirmed()) {
             const auto after = readModule(kName, session);
-            if (!after) return cli::kExitError;
+            if (!after) {
+                return recorded(cli::kExitError, {},
+                                outcome.message + "; reading it back at the new settings failed");
+            }
             const auto left = planWrite(*after, *target, options.write);
             if (!left.empty()) {
-                cli::complain(kName, "the module does not hold every setting written, e.g. " +
-                                         left.front().what);
-                return cli::kExitError;
+                const std::string why =
+                    "the module does not hold every setting written, e.g. " + left.front().what;
+                cli::complain(kName, why);
+                return recorded(cli::kExitError, after, outcome.message + "; " + why);
             }
+            return recorded(cli::kExitDone, after,
+                            outcome.message + "; read back at the new settings");
         }
     }
-    return cli::kExitDone;
+    return recorded(cli::kExitDone, job.after(), outcome.message);
 }
 
 }  // namespace
 
 cli::Subcommand writeCommand() {
-    return {"write", "write a configuration file to the module, only what differs", &run};
+    return {"write", "write a configuration file to the module, only what differs", &run,
+            [](const QStringList& arguments) {
+                // A folder of records is PDF unless --record-format says otherwise.
+                return cli::optionValueEndsWith(arguments, {"--record"}, ".pdf") ||
+                       (cli::optionValueEndsWith(arguments, {"--record"}, "/") &&
+                        !cli::optionValueEndsWith(arguments, {"--record-format"}, "html") &&
+                        !cli::optionValueEndsWith(arguments, {"--record-format"}, "json"));
+            }};
 }
 
 }  // namespace kt730::config

@@ -1,6 +1,10 @@
 // One configuration file written to several modules at once from the command line, against
 // simulators: each port's summary line, the exit statuses, a failing port beside good ones, the
 // dry run's blocks, the units file and its errors, Ctrl+C.
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,6 +110,66 @@ class CliWriteManyTest : public QObject {
                  qPrintable(again.out));
         QVERIFY2(summaryOf(again, a.device()).startsWith(a.device() + ": unchanged; "),
                  qPrintable(again.out));
+    }
+
+    // --record DIR/ with several ports: one record for each module that was read, named for its
+    // port and holding what that module was given (its own slave address); a module never read
+    // has none. A record file, not a folder, is refused before anything is sent.
+    void eachPortGetsItsRecord() {
+        SimProcess a({"--preset", "11"});
+        SimProcess one;
+        SimProcess two;
+        SimProcess silent({"--silent"});
+        QVERIFY(!a.device().isEmpty() && !one.device().isEmpty() && !two.device().isEmpty() &&
+                !silent.device().isEmpty());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("a.json");
+        QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
+        const QString units = dir.filePath("units.csv");
+        QVERIFY(writeFile(units, ("port,slave_address,tag\n" + one.device() + ",21,pump-1\n" +
+                                  two.device() + ",22,pump-2\n" + silent.device() + ",23,\n")
+                                     .toUtf8()));
+        QVERIFY(QDir(dir.path()).mkdir("records"));
+        const QStringList ports = {"--port",     one.device(), "--port",
+                                   two.device(), "--port",     silent.device()};
+
+        HeadlessRun write =
+            runHeadless(QStringList{"write", file, "--record", dir.filePath("one.json")} + ports);
+        QCOMPARE(write.status, 2);
+        QVERIFY2(write.err.contains("with several --port options, name a folder ending in /"),
+                 qPrintable(write.err));
+        QVERIFY(eventsOf(write, one.device()).isEmpty());
+
+        const QString folder = dir.filePath("records") + "/";
+        write = runHeadless(QStringList{"write", file, "--include-identity", "--units", units,
+                                        "--record", folder, "--record-format", "json"} +
+                            ports);
+        QCOMPARE(write.status, 2);  // the silent one
+        const QStringList made = QDir(folder).entryList(QDir::Files, QDir::Name);
+        const auto recordName = [](QString port) {
+            return port.remove(QRegularExpression("^/")).replace('/', '_') + ".json";
+        };
+        QCOMPARE(made, (QStringList{recordName(one.device()), recordName(two.device())}));
+        for (const auto& [port, address] :
+             {std::pair{one.device(), 21}, std::pair{two.device(), 22}}) {
+            const QJsonObject record =
+                QJsonDocument::fromJson(fileText(folder + recordName(port))).object();
+            QCOMPARE(record["format"].toString(), QString("kt730-commissioning-record"));
+            const QJsonObject verdict = record["write"].toObject()["verdict"].toObject();
+            QCOMPARE(verdict["result"].toString(), QString("written"));
+            bool addressChanged = false;
+            for (const auto& item : record["write"].toObject()["changes"].toArray()) {
+                const QJsonObject change = item.toObject();
+                if (change["path"].toString().endsWith("modbus_slave_address")) {
+                    addressChanged =
+                        change["as_left"].toVariant().toString() == QString::number(address);
+                }
+            }
+            QVERIFY2(addressChanged, qPrintable(port));
+            QVERIFY2(
+                write.err.contains("the record of the write is in " + folder + recordName(port)),
+                qPrintable(write.err));
+        }
     }
 
     // A dry run to several modules prints each port's differences under a line naming it, then

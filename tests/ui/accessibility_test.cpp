@@ -22,6 +22,7 @@
 #include <map>
 
 #include "config/differences_dialog.h"
+#include "record/record_dialog.h"
 #include "support/controls.h"
 #include "support/tab_rows.h"
 #include "support/window_fixture.h"
@@ -199,6 +200,12 @@ class AccessibilityTest : public QObject {
         kt730::config::Configuration file;
         Dialog dialog(restore ? Dialog::Purpose::Restore : Dialog::Purpose::Compare, {}, file,
                       QStringLiteral("unit.json"), {}, &f->window);
+        verifyNone(problemsOf(controlsUnder(dialog)));
+    }
+
+    // The commissioning record's dialog: the engineer's fields, the parts and the file.
+    void theCommissioningRecordDialog() {
+        kt730::record::RecordDialog dialog(&f->window);
         verifyNone(problemsOf(controlsUnder(dialog)));
     }
 };

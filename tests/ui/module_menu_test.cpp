@@ -5,7 +5,13 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,6 +25,7 @@
 #include "config/configuration_file.h"
 #include "config/differences_dialog.h"
 #include "config/module_menu_dialog.h"
+#include "record/record_dialog.h"
 #include "support/window_fixture.h"
 
 using kt730::config::Configuration;
@@ -568,6 +575,88 @@ class ModuleMenuTest : public QObject {
         QVERIFY(dialog->findChild<QPushButton*>("writeConfiguration") == nullptr);
         QVERIFY(dialog->findChild<QCheckBox*>() == nullptr);
         QVERIFY(s.setCommands().empty());
+    }
+
+    // Module > Commissioning Record…: the dialog's fields and file, the module read as a job, the
+    // record written in the format of the name's ending. A name with another ending keeps the
+    // dialog open with the reason, and nothing is sent.
+    void commissioningRecordOfTheModuleOnTheLine() {
+        Session s;
+        auto* records = s.window.findChild<kt730::record::RecordMenu*>("recordMenu");
+        QVERIFY(records != nullptr);
+        const QString path = s.dir.filePath("record.json");
+        QString refusal;
+        records->showDialog = [&](kt730::record::RecordDialog& dialog) {
+            dialog.findChild<QLineEdit*>("recordSite")->setText("Pump station <North>");
+            dialog.findChild<QLineEdit*>("recordTag")->setText("FT-101");
+            dialog.findChild<QPlainTextEdit*>("recordNote")->setPlainText("first\nsecond");
+            dialog.findChild<QLineEdit*>("recordFile")->setText(s.dir.filePath("record.txt"));
+            dialog.accept();
+            refusal = dialog.findChild<QLabel*>("recordProblem")->text();
+            QVERIFY(dialog.result() != QDialog::Accepted);
+            dialog.findChild<QLineEdit*>("recordFile")->setText(path);
+            dialog.accept();
+        };
+        s.choose("commissioningRecord");
+        QVERIFY2(refusal.contains(".pdf, .html or .json"), qPrintable(refusal));
+        s.answer();
+        QVERIFY(s.unexpected.empty());
+        QCOMPARE(s.port.writes.size(), std::size_t{14});  // the record reads the module once
+        QVERIFY(s.messages.shown.empty());
+        QVERIFY(!QFile::exists(s.dir.filePath("record.txt")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(record["format"].toString(), QString("kt730-commissioning-record"));
+        QCOMPARE(record["module"].toString(), QString("QV:KT730-T-B-2,V1.00"));
+        QCOMPARE(record["engineer"].toObject()["site"].toString(), QString("Pump station <North>"));
+        QCOMPARE(record["engineer"].toObject()["note"].toString(), QString("first\nsecond"));
+        QVERIFY(record["engineer"].toObject()["engineer"].isNull());
+        QCOMPARE(record["identity"].toObject()["modbus_slave_address"].toInt(), 1);
+        QVERIFY(record["write"].isNull());
+        QCOMPARE(s.status(), "Commissioning Record: saved to " + QDir::toNativeSeparators(path) +
+                                 QStringLiteral("."));
+    }
+
+    // After a Restore the box offers the record of that write: as found, the changes, as left
+    // and the verdict, saved where the engineer chooses.
+    void aRestoreOffersTheRecordOfItsWrite() {
+        Session s;
+        Configuration file = factory();
+        file.system.pollingInterval = 100;
+        s.openFrom = s.fileOf(file);
+        std::string after = kSystemReply;
+        after.replace(after.find("JTM:050"), 7, "JTM:100");
+        s.onSet = {{"QQS#JTM:100#", {"QQQ#QX#", after}}};
+        auto* records = s.window.findChild<kt730::record::RecordMenu*>("recordMenu");
+        const QString path = s.dir.filePath("write.html");
+        records->askSaveFile = [&](QWidget*, const QString&) { return path; };
+
+        s.choose("restoreConfiguration");
+        s.answer();
+        QVERIFY(s.dialog() != nullptr);
+        s.dialog()->findChild<QPushButton*>("writeConfiguration")->click();
+        s.answer();
+        QCOMPARE(s.status(), QString("Wrote 1 setting; read back: the module holds them all."));
+        auto* offer = s.window.findChild<QMessageBox*>("writeRecordOffer");
+        QVERIFY(offer != nullptr);
+        QVERIFY(offer->isVisible());
+        QVERIFY2(offer->text().startsWith("Restore Configuration: written: wrote 1 setting"),
+                 qPrintable(offer->text()));
+        const std::size_t sent = s.port.writes.size();
+        offer->findChild<QPushButton*>("saveWriteRecord")->click();
+        QCOMPARE(s.port.writes.size(), sent);  // the record reads nothing more
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray page = saved.readAll();
+        QVERIFY(page.contains("<h2>Write: written</h2>"));
+        QVERIFY(page.contains("<td>file.json</td>"));
+        QVERIFY(
+            page.contains("<td>system.meter_polling_interval_ms</td><td>1000</td><td>2000</td>"
+                          "<td>2000</td><td>ms</td>"));
+        QVERIFY(page.contains("Settings as left"));
+        QCOMPARE(s.status(), "Commissioning Record: the record of the write is saved to " +
+                                 QDir::toNativeSeparators(path) + QStringLiteral("."));
     }
 };
 

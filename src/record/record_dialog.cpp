@@ -1,0 +1,257 @@
+#include "record/record_dialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "link/output_file.h"
+#include "record/record_format.h"
+#include "record/record_print.h"
+
+namespace kt730::record {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Commissioning Record");
+const QString kFilter = QStringLiteral("PDF (*.pdf);;HTML, one file (*.html);;JSON (*.json)");
+
+std::string now() {
+    QDateTime at = QDateTime::currentDateTime();
+    at.setMSecsSinceEpoch(at.toMSecsSinceEpoch() / 1000 * 1000);
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+std::string toolVersion() { return QCoreApplication::applicationVersion().toStdString(); }
+
+std::optional<std::string> text(const QString& value) {
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed.toStdString();
+}
+
+QString suggestedName() {
+    return QStringLiteral("kt730-record-%1.pdf")
+        .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+}
+
+QString saveFile(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, kCaption, suggested, kFilter);
+}
+
+// Why a record cannot be written at `path`, before anything is read: its ending, its folder.
+std::optional<QString> problemWith(const QString& path) {
+    if (path.trimmed().isEmpty()) return QStringLiteral("Choose the record's file.");
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (!formatOf(name)) {
+        return QStringLiteral(
+            "The file's name must end in .pdf, .html or .json, which choose "
+            "the record's format.");
+    }
+    if (const auto error = notAFileMessage(name)) {
+        return QString::fromStdString(*error) + QStringLiteral(".");
+    }
+    OutputFile out;
+    const auto error = out.open(name);
+    out.discard();
+    if (error) return QString::fromStdString(*error) + QStringLiteral(".");
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordDialog::RecordDialog(QWidget* parent)
+    : QDialog(parent),
+      site_(new QLineEdit(this)),
+      tag_(new QLineEdit(this)),
+      engineer_(new QLineEdit(this)),
+      note_(new QPlainTextEdit(this)),
+      hartScan_(new QCheckBox(QStringLiteral("List the HART instruments (addresses 0-15)"), this)),
+      checkRounds_(new QSpinBox(this)),
+      file_(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("recordDialog"));
+    setWindowTitle(kCaption);
+    askSaveFile = saveFile;
+    site_->setObjectName(QStringLiteral("recordSite"));
+    tag_->setObjectName(QStringLiteral("recordTag"));
+    engineer_->setObjectName(QStringLiteral("recordEngineer"));
+    note_->setObjectName(QStringLiteral("recordNote"));
+    note_->setTabChangesFocus(true);
+    hartScan_->setObjectName(QStringLiteral("recordHartScan"));
+    checkRounds_->setObjectName(QStringLiteral("recordCheckRounds"));
+    checkRounds_->setRange(0, kMostCheckRounds);
+    checkRounds_->setSpecialValueText(QStringLiteral("no check"));
+    checkRounds_->setToolTip(
+        QStringLiteral("Rounds of the HART against Modbus check of each enabled device slot"));
+    file_->setObjectName(QStringLiteral("recordFile"));
+    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    browse->setObjectName(QStringLiteral("recordBrowse"));
+    connect(browse, &QPushButton::clicked, this, &RecordDialog::browse);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(browse);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Site:"), site_);
+    form->addRow(QStringLiteral("Tag:"), tag_);
+    form->addRow(QStringLiteral("Engineer:"), engineer_);
+    form->addRow(QStringLiteral("Note:"), note_);
+    form->addRow(QString(), hartScan_);
+    form->addRow(QStringLiteral("Check rounds:"), checkRounds_);
+    auto* fileLabel = new QLabel(QStringLiteral("File:"), this);
+    fileLabel->setBuddy(file_);  // its name, as the rows' own labels name theirs
+    form->addRow(fileLabel, fileRow);
+    auto* problem = new QLabel(this);
+    problem->setObjectName(QStringLiteral("recordProblem"));
+    problem->setWordWrap(true);
+    problem->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Make Record"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &RecordDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &RecordDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+}
+
+EngineerFields RecordDialog::fields() const {
+    EngineerFields f;
+    f.site = text(site_->text());
+    f.tag = text(tag_->text());
+    f.engineer = text(engineer_->text());
+    f.note = text(note_->toPlainText());
+    return f;
+}
+
+RecordOptions RecordDialog::options() const {
+    RecordOptions o;
+    o.hartScan = hartScan_->isChecked();
+    o.checkRounds = checkRounds_->value();
+    return o;
+}
+
+QString RecordDialog::path() const { return file_->text().trimmed(); }
+
+void RecordDialog::browse() {
+    const QString chosen = askSaveFile(this, path().isEmpty() ? suggestedName() : path());
+    if (!chosen.isEmpty()) file_->setText(chosen);
+}
+
+void RecordDialog::accept() {
+    auto* problem = findChild<QLabel*>(QStringLiteral("recordProblem"));
+    if (const auto why = problemWith(path())) {
+        problem->setText(*why);
+        problem->show();
+        return;
+    }
+    problem->hide();
+    QDialog::accept();
+}
+
+RecordMenu::RecordMenu(config::ModuleMenu& menu, RecordWindow window)
+    : QObject(&menu), menu_(menu), window_(std::move(window)) {
+    setObjectName(QStringLiteral("recordMenu"));
+    askSaveFile = saveFile;
+    showDialog = [](RecordDialog& dialog) { dialog.open(); };
+    QAction* action = menu.menu()->addAction(kCaption + QStringLiteral("…"));
+    action->setObjectName(QStringLiteral("commissioningRecord"));
+    action->setToolTip(
+        QStringLiteral("Read the module and write its commissioning record: PDF, HTML or JSON"));
+    connect(action, &QAction::triggered, this, &RecordMenu::makeRecord);
+    menu.writeEnded = [this](const config::WriteAccount& account) { offerWriteRecord(account); };
+}
+
+void RecordMenu::makeRecord() {
+    auto* dialog = new RecordDialog(menu_.window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->askSaveFile = askSaveFile;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const EngineerFields fields = dialog->fields();
+        const QString path = dialog->path();
+        job_ = std::make_shared<RecordJob>(dialog->options(), window_.clock, toolVersion(), now);
+        QPointer<RecordMenu> self(this);
+        JobWatch watch;
+        watch.ended = [self, fields, path](JobEnd end, const std::string&) {
+            if (self) self->recordRead(end, fields, path);
+        };
+        window_.jobs.startJob(job_, JobLine::held(), std::move(watch));
+    });
+    showDialog(*dialog);
+}
+
+void RecordMenu::recordRead(JobEnd end, const EngineerFields& fields, const QString& path) {
+    const std::shared_ptr<RecordJob> job = std::exchange(job_, nullptr);
+    // A failure's box and every end's status line are the runner's.
+    if (end != JobEnd::Done || !job) return;
+    const CommissioningRecord record = job->record(lineUsed(window_.line()), fields);
+    QString done = kCaption + QStringLiteral(": saved to %1").arg(QDir::toNativeSeparators(path));
+    if (record.check && !record.check->passed()) {
+        done += record.check->slotChecks.empty()
+                    ? QStringLiteral("; no device slot is enabled to check")
+                    : QStringLiteral("; the check did not pass");
+    }
+    save(record, path, done + QStringLiteral("."));
+}
+
+void RecordMenu::save(const CommissioningRecord& record, const QString& path, const QString& done) {
+    if (const auto error = saveRecord(record, QFile::encodeName(path).toStdString())) {
+        const QString why =
+            kCaption + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral(".");
+        if (window_.showStatus) window_.showStatus(why);
+        window_.messages.error(why.toStdString());
+        return;
+    }
+    if (window_.showStatus) window_.showStatus(done);
+}
+
+void RecordMenu::offerWriteRecord(const config::WriteAccount& account) {
+    const auto record = writeRecordOf(account, now(), toolVersion());
+    if (!record) return;
+    auto* box = new QMessageBox(menu_.window());
+    box->setObjectName(QStringLiteral("writeRecordOffer"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(QStringLiteral("Restore Configuration"));
+    box->setText(QStringLiteral("Restore Configuration: %1: %2.")
+                     .arg(QString::fromStdString(verdictText(record->write->verdict)),
+                          QString::fromStdString(account.message)));
+    box->setInformativeText(QStringLiteral(
+        "Save the record of this write: the settings as found, the changes, the settings as "
+        "left and the verdict, as PDF, HTML or JSON?"));
+    QPushButton* saveButton =
+        box->addButton(QStringLiteral("Save Record…"), QMessageBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("saveWriteRecord"));
+    box->addButton(QMessageBox::Close);
+    box->setDefaultButton(saveButton);
+    const CommissioningRecord kept = *record;
+    connect(saveButton, &QPushButton::clicked, this, [this, kept] {
+        const QString path = askSaveFile(menu_.window(), suggestedName());
+        if (path.isEmpty()) return;
+        if (const auto why = problemWith(path)) {
+            window_.messages.error((kCaption + QStringLiteral(": ") + *why).toStdString());
+            return;
+        }
+        save(kept, path,
+             kCaption + QStringLiteral(": the record of the write is saved to %1.")
+                            .arg(QDir::toNativeSeparators(path)));
+    });
+    box->open();
+}
+
+}  // namespace kt730::record
