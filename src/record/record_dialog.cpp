@@ -23,13 +23,19 @@
 #include "link/output_file.h"
 #include "record/record_format.h"
 #include "record/record_print.h"
+#include "tabkit/translated_text.h"
 
 namespace kt730::record {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Commissioning Record");
-const QString kFilter = QStringLiteral("PDF (*.pdf);;HTML, one file (*.html);;JSON (*.json)");
+// Translated where they are shown: the translator is installed after these are made.
+const char* const kCaption =
+    QT_TRANSLATE_NOOP("kt730::record::RecordDialog", "Commissioning Record");
+const char* const kFilter = QT_TRANSLATE_NOOP(
+    "kt730::record::RecordDialog", "PDF (*.pdf);;HTML, one file (*.html);;JSON (*.json)");
+
+QString caption() { return QCoreApplication::translate("kt730::record::RecordDialog", kCaption); }
 
 std::string now() {
     QDateTime at = QDateTime::currentDateTime();
@@ -51,25 +57,30 @@ QString suggestedName() {
 }
 
 QString saveFile(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, kCaption, suggested, kFilter);
+    return QFileDialog::getSaveFileName(
+        parent, caption(), suggested,
+        QCoreApplication::translate("kt730::record::RecordDialog", kFilter));
 }
 
 // Why a record cannot be written at `path`, before anything is read: its ending, its folder.
 std::optional<QString> problemWith(const QString& path) {
-    if (path.trimmed().isEmpty()) return QStringLiteral("Choose the record's file.");
+    if (path.trimmed().isEmpty()) {
+        return QCoreApplication::translate("kt730::record::RecordDialog",
+                                           "Choose the record's file.");
+    }
     const std::string name = QFile::encodeName(path).toStdString();
     if (!formatOf(name)) {
-        return QStringLiteral(
-            "The file's name must end in .pdf, .html or .json, which choose "
-            "the record's format.");
+        return QCoreApplication::translate("kt730::record::RecordDialog",
+                                           "The file's name must end in .pdf, .html or .json, "
+                                           "which choose the record's format.");
     }
     if (const auto error = notAFileMessage(name)) {
-        return QString::fromStdString(*error) + QStringLiteral(".");
+        return translatedText(*error) + QStringLiteral(".");
     }
     OutputFile out;
     const auto error = out.open(name);
     out.discard();
-    if (error) return QString::fromStdString(*error) + QStringLiteral(".");
+    if (error) return translatedText(*error) + QStringLiteral(".");
     return std::nullopt;
 }
 
@@ -81,11 +92,11 @@ RecordDialog::RecordDialog(QWidget* parent)
       tag_(new QLineEdit(this)),
       engineer_(new QLineEdit(this)),
       note_(new QPlainTextEdit(this)),
-      hartScan_(new QCheckBox(QStringLiteral("List the HART instruments (addresses 0-15)"), this)),
+      hartScan_(new QCheckBox(tr("List the HART instruments (addresses 0-15)"), this)),
       checkRounds_(new QSpinBox(this)),
       file_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("recordDialog"));
-    setWindowTitle(kCaption);
+    setWindowTitle(caption());
     askSaveFile = saveFile;
     site_->setObjectName(QStringLiteral("recordSite"));
     tag_->setObjectName(QStringLiteral("recordTag"));
@@ -95,11 +106,11 @@ RecordDialog::RecordDialog(QWidget* parent)
     hartScan_->setObjectName(QStringLiteral("recordHartScan"));
     checkRounds_->setObjectName(QStringLiteral("recordCheckRounds"));
     checkRounds_->setRange(0, kMostCheckRounds);
-    checkRounds_->setSpecialValueText(QStringLiteral("no check"));
+    checkRounds_->setSpecialValueText(tr("no check"));
     checkRounds_->setToolTip(
-        QStringLiteral("Rounds of the HART against Modbus check of each enabled device slot"));
+        tr("Rounds of the HART against Modbus check of each enabled device slot"));
     file_->setObjectName(QStringLiteral("recordFile"));
-    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QStringLiteral("recordBrowse"));
     connect(browse, &QPushButton::clicked, this, &RecordDialog::browse);
     auto* fileRow = new QHBoxLayout;
@@ -107,13 +118,13 @@ RecordDialog::RecordDialog(QWidget* parent)
     fileRow->addWidget(browse);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Site:"), site_);
-    form->addRow(QStringLiteral("Tag:"), tag_);
-    form->addRow(QStringLiteral("Engineer:"), engineer_);
-    form->addRow(QStringLiteral("Note:"), note_);
+    form->addRow(tr("Site:"), site_);
+    form->addRow(tr("Tag:"), tag_);
+    form->addRow(tr("Engineer:"), engineer_);
+    form->addRow(tr("Note:"), note_);
     form->addRow(QString(), hartScan_);
-    form->addRow(QStringLiteral("Check rounds:"), checkRounds_);
-    auto* fileLabel = new QLabel(QStringLiteral("File:"), this);
+    form->addRow(tr("Check rounds:"), checkRounds_);
+    auto* fileLabel = new QLabel(tr("File:"), this);
     fileLabel->setBuddy(file_);  // its name, as the rows' own labels name theirs
     form->addRow(fileLabel, fileRow);
     auto* problem = new QLabel(this);
@@ -121,7 +132,7 @@ RecordDialog::RecordDialog(QWidget* parent)
     problem->setWordWrap(true);
     problem->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Make Record"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Make Record"));
     connect(buttons, &QDialogButtonBox::accepted, this, &RecordDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RecordDialog::reject);
     auto* layout = new QVBoxLayout(this);
@@ -169,10 +180,9 @@ RecordMenu::RecordMenu(config::ModuleMenu& menu, RecordWindow window)
     setObjectName(QStringLiteral("recordMenu"));
     askSaveFile = saveFile;
     showDialog = [](RecordDialog& dialog) { dialog.open(); };
-    QAction* action = menu.menu()->addAction(kCaption + QStringLiteral("…"));
+    QAction* action = menu.menu()->addAction(tr("Commissioning Record…"));
     action->setObjectName(QStringLiteral("commissioningRecord"));
-    action->setToolTip(
-        QStringLiteral("Read the module and write its commissioning record: PDF, HTML or JSON"));
+    action->setToolTip(tr("Read the module and write its commissioning record: PDF, HTML or JSON"));
     connect(action, &QAction::triggered, this, &RecordMenu::makeRecord);
     menu.writeEnded = [this](const config::WriteAccount& account) { offerWriteRecord(account); };
 }
@@ -200,19 +210,20 @@ void RecordMenu::recordRead(JobEnd end, const EngineerFields& fields, const QStr
     // A failure's box and every end's status line are the runner's.
     if (end != JobEnd::Done || !job) return;
     const CommissioningRecord record = job->record(lineUsed(window_.line()), fields);
-    QString done = kCaption + QStringLiteral(": saved to %1").arg(QDir::toNativeSeparators(path));
+    const QString where = QDir::toNativeSeparators(path);
+    QString done = tr("%1: saved to %2.").arg(caption(), where);
     if (record.check && !record.check->passed()) {
-        done += record.check->slotChecks.empty()
-                    ? QStringLiteral("; no device slot is enabled to check")
-                    : QStringLiteral("; the check did not pass");
+        done =
+            record.check->slotChecks.empty()
+                ? tr("%1: saved to %2; no device slot is enabled to check.").arg(caption(), where)
+                : tr("%1: saved to %2; the check did not pass.").arg(caption(), where);
     }
-    save(record, path, done + QStringLiteral("."));
+    save(record, path, done);
 }
 
 void RecordMenu::save(const CommissioningRecord& record, const QString& path, const QString& done) {
     if (const auto error = saveRecord(record, QFile::encodeName(path).toStdString())) {
-        const QString why =
-            kCaption + QStringLiteral(": ") + QString::fromStdString(*error) + QStringLiteral(".");
+        const QString why = tr("%1: %2.").arg(caption(), translatedText(*error));
         if (window_.showStatus) window_.showStatus(why);
         window_.messages.error(why.toStdString());
         return;
@@ -227,15 +238,14 @@ void RecordMenu::offerWriteRecord(const config::WriteAccount& account) {
     box->setObjectName(QStringLiteral("writeRecordOffer"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QStringLiteral("Restore Configuration"));
-    box->setText(QStringLiteral("Restore Configuration: %1: %2.")
-                     .arg(QString::fromStdString(verdictText(record->write->verdict)),
-                          QString::fromStdString(account.message)));
-    box->setInformativeText(QStringLiteral(
-        "Save the record of this write: the settings as found, the changes, the settings as "
-        "left and the verdict, as PDF, HTML or JSON?"));
-    QPushButton* saveButton =
-        box->addButton(QStringLiteral("Save Record…"), QMessageBox::AcceptRole);
+    box->setWindowTitle(tr("Restore Configuration"));
+    box->setText(tr("Restore Configuration: %1: %2.")
+                     .arg(translatedText(verdictText(record->write->verdict)),
+                          translatedText(account.message)));
+    box->setInformativeText(
+        tr("Save the record of this write: the settings as found, the changes, the settings as "
+           "left and the verdict, as PDF, HTML or JSON?"));
+    QPushButton* saveButton = box->addButton(tr("Save Record…"), QMessageBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("saveWriteRecord"));
     box->addButton(QMessageBox::Close);
     box->setDefaultButton(saveButton);
@@ -244,12 +254,12 @@ void RecordMenu::offerWriteRecord(const config::WriteAccount& account) {
         const QString path = askSaveFile(menu_.window(), suggestedName());
         if (path.isEmpty()) return;
         if (const auto why = problemWith(path)) {
-            window_.messages.error((kCaption + QStringLiteral(": ") + *why).toStdString());
+            window_.messages.error(tr("%1: %2").arg(caption(), *why).toStdString());
             return;
         }
         save(kept, path,
-             kCaption + QStringLiteral(": the record of the write is saved to %1.")
-                            .arg(QDir::toNativeSeparators(path)));
+             tr("%1: the record of the write is saved to %2.")
+                 .arg(caption(), QDir::toNativeSeparators(path)));
     });
     box->open();
 }
