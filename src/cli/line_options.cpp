@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -144,6 +145,19 @@ std::optional<int> parseOrExit(QCommandLineParser& parser, const QStringList& ar
 
 void complain(const QString& command, const std::string& text) {
     std::fprintf(stderr, "kt730-config %s: %s\n", qPrintable(command), text.c_str());
+}
+
+bool readNumberOption(const QString& command, const QCommandLineParser& parser,
+                      const QCommandLineOption& option, double low, double high, double& value) {
+    bool ok = false;
+    // QString::toDouble reads the C locale: a point, never a comma.
+    value = parser.value(option).toDouble(&ok);
+    if (ok && std::isfinite(value) && value >= low && value <= high) return true;
+    complain(command, "--" + option.names().constFirst().toStdString() + " " +
+                          parser.value(option).toStdString() + ": give a number from " +
+                          QString::number(low).toStdString() + " to " +
+                          QString::number(high).toStdString() + " (with a point: 0.5)");
+    return false;
 }
 
 }  // namespace kt730::cli

@@ -78,4 +78,9 @@ std::optional<int> parseOrExit(QCommandLineParser& parser, const QStringList& ar
 // A line on stderr, "kt730-config NAME: text".
 void complain(const QString& command, const std::string& text);
 
+// `option`'s value as a finite number from `low` to `high` (with a point, never a comma), into
+// `value`; false, with the range on stderr, when it is not.
+bool readNumberOption(const QString& command, const QCommandLineParser& parser,
+                      const QCommandLineOption& option, double low, double high, double& value);
+
 }  // namespace kt730::cli

@@ -47,18 +47,6 @@ std::optional<std::string> checkOutput(const std::string& path, OutputFile& out)
     return std::nullopt;
 }
 
-bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, double low,
-                double high, double& value) {
-    bool ok = false;
-    value = parser.value(option).toDouble(&ok);
-    if (ok && std::isfinite(value) && value >= low && value <= high) return true;
-    cli::complain(kName, "--" + option.names().constFirst().toStdString() + " " +
-                             parser.value(option).toStdString() + ": give a number from " +
-                             QString::number(low).toStdString() + " to " +
-                             QString::number(high).toStdString() + " (with a point: 0.5)");
-    return false;
-}
-
 std::optional<std::string> optionText(const QCommandLineParser& parser,
                                       const QCommandLineOption& option) {
     if (!parser.isSet(option)) return std::nullopt;
@@ -140,9 +128,9 @@ int run(const QStringList& arguments) {
         }
     }
     double percent = 0;
-    if (!readNumber(parser, tolerance, 0, std::numeric_limits<float>::max(),
-                    options.tolerance.absolute) ||
-        !readNumber(parser, relativeTolerance, 0, kPercent, percent)) {
+    if (!cli::readNumberOption(kName, parser, tolerance, 0, std::numeric_limits<float>::max(),
+                               options.tolerance.absolute) ||
+        !cli::readNumberOption(kName, parser, relativeTolerance, 0, kPercent, percent)) {
         return cli::kExitError;
     }
     options.tolerance.relative = percent / kPercent;

@@ -53,19 +53,6 @@ bool readInt(const QCommandLineParser& parser, const QCommandLineOption& option,
     return false;
 }
 
-bool readDouble(const QCommandLineParser& parser, const QCommandLineOption& option, double low,
-                double high, double& value) {
-    bool ok = false;
-    // QString::toDouble reads the C locale: a point, never a comma.
-    value = parser.value(option).toDouble(&ok);
-    if (ok && std::isfinite(value) && value >= low && value <= high) return true;
-    cli::complain(kName, "--" + option.names().constFirst().toStdString() + " " +
-                             parser.value(option).toStdString() + ": give a number from " +
-                             QString::number(low).toStdString() + " to " +
-                             QString::number(high).toStdString() + " (with a point: 0.5)");
-    return false;
-}
-
 int run(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -146,9 +133,10 @@ int run(const QStringList& arguments) {
     double percent = 0;
     int rounds = 0;
     if (!readInt(parser, address, 0, kLastPollAddress, settings.pollAddress) ||
-        !readDouble(parser, interval, 0.001, kLongestInterval, seconds) ||
-        !readDouble(parser, tolerance, 0, std::numeric_limits<float>::max(), toleranceValue) ||
-        !readDouble(parser, relativeTolerance, 0, kMostPercent, percent) ||
+        !cli::readNumberOption(kName, parser, interval, 0.001, kLongestInterval, seconds) ||
+        !cli::readNumberOption(kName, parser, tolerance, 0, std::numeric_limits<float>::max(),
+                               toleranceValue) ||
+        !cli::readNumberOption(kName, parser, relativeTolerance, 0, kMostPercent, percent) ||
         !readInt(parser, count, 0, std::numeric_limits<int>::max(), rounds) ||
         !readInt(parser, preambles, 0, kMostPreambles, settings.preambles)) {
         return cli::kExitError;
