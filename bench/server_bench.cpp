@@ -2,8 +2,9 @@
 // pseudo-terminal directly: ser2net on loopback with the pseudo-terminal behind it, over raw TCP
 // and over RFC 2217. ROUNDS exchanges of each kind on each path (a system query, HART command 0
 // with its 0xFF preambles), their medians and the server's overhead; then a whole configuration
-// read through the server next to its floor (each request's floor: the simulator's 20 ms gap and
-// the client's quiet time of 20 ms) and next to the same read on the pseudo-terminal.
+// read through the server next to its floor (each request's floor: the simulator's 20 ms gap; the
+// identification's, whose end only quiet tells, the client's quiet time besides) and next to the
+// same read on the pseudo-terminal.
 //   server_bench [ROUNDS]     (default 50)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -162,8 +163,11 @@ int main(int argc, char* argv[]) {
         loop.exec();
         if (end != kt730::JobEnd::Done) return 1;
         const int requests = kt730::config::ReadConfigurationJob::requestCount();
+        // Every reply but the identification ends at its last byte, as its reader knows; the
+        // identification's end is only known by the quiet time (through a server: and its
+        // packet gathering). What the server itself takes to hand a reply on is not in it.
         const double floorMs =
-            requests * (kSimulatorGapMs + static_cast<double>(client.quietTime().count()));
+            requests * kSimulatorGapMs + static_cast<double>(client.quietTime().count());
         const double tookMs = static_cast<double>(ns) / 1e6;
         std::printf(
             "%-36s %6.2f s %6.2f s %6.3f\n",
