@@ -226,7 +226,8 @@ void ModuleMenu::saved(const Configuration& configuration) {
         return;
     }
     // As the command line writes: whole or not at all, a device or FIFO where it stands.
-    if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text)) {
+    if (const auto error =
+            writeWholeFile(QFile::encodeName(path).toStdString(), text, FifoReader::Required)) {
         const QString why = tr("%1: %2.").arg(tr(kSave), translatedText(*error));
         status(why);
         window_.messages.error(why.toStdString());

@@ -75,7 +75,7 @@ std::string OutputFile::failure(const std::string& what, int error) {
     return text;
 }
 
-std::optional<std::string> OutputFile::open(const std::string& path) {
+std::optional<std::string> OutputFile::open(const std::string& path, FifoReader fifoReader) {
     discard();
     published_ = false;
     readerGone_ = false;
@@ -101,6 +101,20 @@ std::optional<std::string> OutputFile::open(const std::string& path) {
         if (!S_ISREG(st.st_mode)) {
             // A device, FIFO or socket is the reader itself: it is written, never replaced.
             kind_ = OutputKind::InPlace;
+            if (S_ISFIFO(st.st_mode) && fifoReader == FifoReader::Required) {
+                // Without a reader a non-blocking open fails with ENXIO instead of waiting; the
+                // writes then block as they would on any FIFO.
+                fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+                if (fd_ < 0 && errno == ENXIO) {
+                    return failure("it is a FIFO that no program reads from", 0);
+                }
+                if (fd_ < 0) return failure("", errno);
+                const int flags = ::fcntl(fd_, F_GETFL);
+                if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+                    return failure("", errno);
+                }
+                return std::nullopt;
+            }
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd_ < 0) return failure("", errno);
             return std::nullopt;
@@ -209,6 +223,14 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
                                           const FileCalls& calls) {
     OutputFile file(calls);
     if (auto error = file.open(path)) return error;
+    if (auto error = file.write(text)) return error;
+    return file.finish();
+}
+
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
+                                          FifoReader fifoReader) {
+    OutputFile file;
+    if (auto error = file.open(path, fifoReader)) return error;
     if (auto error = file.write(text)) return error;
     return file.finish();
 }

@@ -33,6 +33,10 @@ enum class OutputKind {
                      // takes the name's place only when everything before was written and synced
 };
 
+// What opening a FIFO does when no program reads from it yet: the command line waits for its
+// reader, as a shell's redirection does; the window must never freeze, so there it is refused.
+enum class FifoReader { Wait, Required };
+
 // One output, "-" for standard output. A regular file keeps its old content whole until the new
 // one is written and synced; every write, sync, close and rename is checked, and after a failure
 // the temporary file is removed and the old file stays as it was. The new file gets the old one's
@@ -45,7 +49,8 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens `path`; nothing is replaced yet. Gives the message when it cannot be written.
-    std::optional<std::string> open(const std::string& path);
+    std::optional<std::string> open(const std::string& path,
+                                    FifoReader fifoReader = FifoReader::Wait);
     // Writes all of `bytes`. Gives the message when it failed; the output is then given up (a file
     // already published keeps what was written before this call).
     std::optional<std::string> write(std::string_view bytes);
@@ -85,5 +90,8 @@ class OutputFile {
 // file as it was.
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
                                           const FileCalls& calls = systemFileCalls());
+// The same from the window: a FIFO nobody reads from is refused at once.
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
+                                          FifoReader fifoReader);
 
 }  // namespace kt730

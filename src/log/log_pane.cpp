@@ -323,7 +323,8 @@ bool LogPane::saveTo(const QString& path) {
         text += sessionlog::entryText(log_.at(i));
         text += '\n';
     }
-    const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), text);
+    const auto error =
+        writeWholeFile(QFile::encodeName(path).toStdString(), text, FifoReader::Required);
     if (error) {
         messages_.error(tr("Cannot save the session log to %1: %2")
                             .arg(path, translatedText(*error))

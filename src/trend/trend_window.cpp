@@ -477,7 +477,8 @@ void TrendWindow::recordToCsv() {
     // As the command line's trend -o: a file is written beside the name and takes its place only
     // once the first round is in; a device or FIFO is written where it stands.
     auto file = std::make_unique<OutputFile>();
-    if (const auto error = file->open(QFile::encodeName(path).toStdString())) {
+    if (const auto error =
+            file->open(QFile::encodeName(path).toStdString(), FifoReader::Required)) {
         context_.messages.error(tr("Record to CSV: %1").arg(translatedText(*error)).toStdString());
         return;
     }
@@ -551,7 +552,8 @@ void TrendWindow::exportView() {
         bytes = exportedCsv();
     }
     // Whole or not at all, as the command line writes a file: an old file stays whole on failure.
-    if (const auto error = writeWholeFile(QFile::encodeName(path).toStdString(), bytes)) {
+    if (const auto error =
+            writeWholeFile(QFile::encodeName(path).toStdString(), bytes, FifoReader::Required)) {
         const QString why = translatedText(*error);
         say(tr("Export: %1.").arg(why), true);
         context_.messages.error(tr("Export: %1").arg(why).toStdString());

@@ -241,6 +241,29 @@ TEST(OutputFile, AFifoIsWrittenWhereItStands) {
     EXPECT_TRUE(fs::is_fifo(path));
 }
 
+// From the window a FIFO that no program reads from is refused at once rather than waited for
+// (which would freeze the window); one with a reader is written as from the command line.
+TEST(OutputFile, TheWindowNeverWaitsForAFifosReader) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path path = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(writeWholeFile(path.string(), "nobody reads\n", FifoReader::Required),
+              "cannot write " + path.string() + ": it is a FIFO that no program reads from");
+    OutputFile file;
+    EXPECT_NE(file.open(path.string(), FifoReader::Required), std::nullopt);
+    EXPECT_FALSE(file.isOpen());
+
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(writeWholeFile(path.string(), "read at last\n", FifoReader::Required), std::nullopt);
+    char buffer[64] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 13);
+    EXPECT_EQ(std::string(buffer), "read at last\n");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
 // A device node is the reader: it is written, never replaced by a regular file (which would
 // happen to /dev/null for the superuser if it were renamed over).
 TEST(OutputFile, ADeviceIsWrittenInPlaceAndItsErrorsAreSeen) {
