@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/file_text.h"
 #include "support/headless_run.h"
 #include "support/sim_process.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 QString port(const SimProcess& sim) { return "port:" + sim.device(); }
 
-QByteArray fileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kt730::testing::fileText;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "link/qt_serial_port.h"
+#include "support/file_text.h"
 #include "support/headless_run.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
@@ -28,10 +29,7 @@ namespace {
 // A file system holding no more than this many bytes per file, as a full disk stops a write.
 constexpr rlim_t kFullAfter = 100;
 
-QByteArray fileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kt730::testing::fileText;
 
 void put(const QString& path, const QByteArray& text) {
     QFile file(path);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/file_text.h"
 #include "support/headless_run.h"
 #include "support/sim_process.h"
 
@@ -21,10 +22,7 @@ using kt730::testing::SimProcess;
 
 namespace {
 
-QByteArray fileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kt730::testing::fileText;
 
 QJsonObject jsonFile(const QString& path) {
     return QJsonDocument::fromJson(fileText(path)).object();

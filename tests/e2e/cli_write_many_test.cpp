@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/file_text.h"
 #include "support/headless_run.h"
 #include "support/sim_process.h"
 
@@ -23,10 +24,7 @@ using kt730::testing::SimProcess;
 
 namespace {
 
-QByteArray fileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kt730::testing::fileText;
 
 bool writeFile(const QString& path, const QByteArray& text) {
     QFile file(path);

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "link/job.h"
+#include "support/file_text.h"
 #include "support/window_fixture.h"
 #include "trend/trend_job.h"
 #include "trend/trend_plot.h"
@@ -189,10 +190,7 @@ QStringList fileLines(const QString& path) {
     return lines;
 }
 
-QByteArray fileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kt730::testing::fileText;
 
 void writeText(const QString& path, const QByteArray& text) {
     QFile file(path);
