@@ -101,8 +101,16 @@ class Ser2netCliTest : public QObject {
         QVERIFY2(lines[0].trimmed().startsWith("0  manufacturer 38 (0x26)"), qPrintable(lines[0]));
         QVERIFY2(lines[1].trimmed().startsWith("5  manufacturer 38 (0x26)"), qPrintable(lines[1]));
 
-        const HeadlessRun trend =
-            runHeadless({"trend", "--port", server.raw(), "--interval", "1", "--count", "3"});
+        // ser2net lets the device go a moment after the RFC 2217 connection ends; a connection to
+        // the raw accepter in that moment is closed at once, which the trend rightly reports as
+        // a lost connection. The server's, not the tool's: try again until the device is free.
+        HeadlessRun trend;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            trend =
+                runHeadless({"trend", "--port", server.raw(), "--interval", "1", "--count", "3"});
+            if (trend.status == 0 || !trend.err.contains("was lost: The remote host closed")) break;
+            QTest::qWait(200);
+        }
         QVERIFY2(trend.status == 0, qPrintable(trend.err));
         QCOMPARE(trend.out.split(QStringLiteral("\r\n")).size(), 5);  // header, 3 rows, end
         QVERIFY2(trend.err.contains("3 rounds recorded"), qPrintable(trend.err));
