@@ -35,10 +35,22 @@ bool stderrIsTerminal() {
 
 InterruptCatcher::InterruptCatcher() {
     interrupted = 0;
-    previous_ = std::signal(SIGINT, onInterrupt);
+    previousInterrupt_ = std::signal(SIGINT, onInterrupt);
+    previousTerminate_ = std::signal(SIGTERM, onInterrupt);
+#ifdef SIGHUP
+    previousHangUp_ = std::signal(SIGHUP, onInterrupt);
+#else
+    previousHangUp_ = nullptr;
+#endif
 }
 
-InterruptCatcher::~InterruptCatcher() { std::signal(SIGINT, previous_); }
+InterruptCatcher::~InterruptCatcher() {
+    std::signal(SIGINT, previousInterrupt_);
+    std::signal(SIGTERM, previousTerminate_);
+#ifdef SIGHUP
+    std::signal(SIGHUP, previousHangUp_);
+#endif
+}
 
 bool InterruptCatcher::caught() const { return interrupted != 0; }
 

@@ -13,8 +13,10 @@ struct JobOutcome {
     std::string message;
 };
 
-// While it lives, Ctrl+C does not end the program but is noted: a runner looks at caught() a few
-// times a second and cancels its work after the exchange in flight. One at a time.
+// While it lives, Ctrl+C, a SIGTERM (kill, timeout, a service's stop) and a SIGHUP (the terminal
+// closed) do not end the program but are noted: a runner looks at caught() a few times a second
+// and cancels its work after the exchange in flight, so a module is never left in the middle of a
+// command and a file never ends inside a line. One at a time.
 class InterruptCatcher {
   public:
     InterruptCatcher();
@@ -24,7 +26,9 @@ class InterruptCatcher {
     bool caught() const;
 
   private:
-    void (*previous_)(int);
+    void (*previousInterrupt_)(int);
+    void (*previousTerminate_)(int);
+    void (*previousHangUp_)(int);
 };
 
 // Runs `job` on `client` to its end in the event loop, showing its progress on stderr: a bar

@@ -4,13 +4,14 @@
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "cli/headless_line.h"
 #include "cli/line_options.h"
+#include "cli/run_job.h"
 #include "cli/standard_output.h"
 #include "link/output_file.h"
 #include "link/qt_clock.h"
@@ -29,13 +30,9 @@ constexpr int kLastSlot = 4;
 constexpr int kLastSlave = 247;
 constexpr int kMostPreambles = 30;
 constexpr double kLongestInterval = 86400.0;  // a day: a round a day is still a trend
-constexpr int kWatchMs = 100;                 // how often the loop looks for Ctrl+C
+constexpr int kWatchMs = 100;                 // how often the loop looks for a stop
 constexpr double kPercent = 100.0;
 constexpr double kMostPercent = 100.0;  // more than the value itself would compare nothing
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int) { interrupted = 1; }
 
 void say(const std::string& text) {
     std::fprintf(stderr, "kt730-config trend: %s\n", text.c_str());
@@ -207,13 +204,14 @@ int run(const QStringList& arguments) {
     bool ended = false;
     JobEnd how = JobEnd::Failed;
     std::string message;
-    interrupted = 0;
-    const auto previous = std::signal(SIGINT, onInterrupt);
+    // Ctrl+C, a SIGTERM or a SIGHUP ends the run after the exchange in flight, its file whole.
+    std::optional<cli::InterruptCatcher> interrupt(std::in_place);
+    bool stopping = false;
     QTimer watch;
     watch.setInterval(kWatchMs);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (interrupted == 1 && !ended) {
-            interrupted = 2;
+        if (interrupt->caught() && !stopping && !ended) {
+            stopping = true;
             say("stopping after the exchange in flight");
             job.cancel();
         }
@@ -228,7 +226,8 @@ int run(const QStringList& arguments) {
             loop.quit();
         });
     if (!ended) loop.exec();
-    std::signal(SIGINT, previous);
+    watch.stop();
+    interrupt.reset();
 
     // With no round in, the output is given up: an old file stays, a new name is not made.
     if (writeError.empty() && recorder.rowsWritten() > 0) {

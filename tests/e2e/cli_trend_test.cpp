@@ -2,12 +2,17 @@
 // instrument and the module's registers agree, a moving value republished late and a skewed
 // register (only that one marked), bad options refused before anything is sent.
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/headless_run.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 #include "support/sim_process.h"
 
 using kt730::testing::HeadlessRun;
@@ -87,6 +92,53 @@ class CliTrendTest : public QObject {
             QVERIFY(qvRegisters.size() >= 3);  // QV moved from copy to copy
         }
     }
+
+#ifndef _WIN32
+    // Stopped by Ctrl+C, by SIGTERM (kill, timeout, a service's stop) or by SIGHUP (its terminal
+    // closed), the trend ends after the exchange in flight: exit 0, the file in place, every row
+    // whole, never a row cut where the signal landed.
+    void aStoppedTrendEndsWithWholeRows_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void aStoppedTrendEndsWithWholeRows() {
+        QFETCH(int, signal);
+        SimProcess sim;
+        QVERIFY(!sim.device().isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trend.csv");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(
+            QStringLiteral(KT730_CONFIG_PATH),
+            {"trend", "--port", sim.device(), "--baud", "115200", "--interval", "0.6", "-o", path});
+        QVERIFY(process.waitForStarted(10000));
+        // The file takes its name with the first round in; the second is on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        QVERIFY2(err.contains("stopping after the exchange in flight"), qPrintable(err));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.endsWith(QStringLiteral("\r\n")), qPrintable(text));
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines[0], kHeader);
+        QVERIFY(lines.size() >= 3);  // the header, a round at least, and nothing after the end
+        for (qsizetype r = 1; r + 1 < lines.size(); ++r) {
+            QCOMPARE(lines[r].split(',').size(), 12);
+        }
+    }
+#endif
 
     void badOptionsAreRefusedBeforeAnythingIsSent() {
         SimProcess sim;

@@ -134,9 +134,12 @@ TEST(TrendCsv, RowsHaveEmptyCellsForFailedReadsAndTheDifferences) {
 }
 
 #ifndef _WIN32
-// A process that records rows as fast as it can is killed mid-run: the file holds whole rows
-// only, each with every field.
-TEST(TrendCsv, AKilledRecordingLeavesOnlyWholeRows) {
+// A process that records rows as fast as it can is killed outright mid-run (SIGKILL, which no
+// program can catch): every row before the last is whole, each with every field. The kernel may
+// stop the write of the last row at a page boundary when the kill lands during it, so that row
+// may end early, never in the middle of an earlier one. (Ctrl+C, SIGTERM and SIGHUP are caught:
+// the trend ends after its round and the file ends with a whole row, see the command's test.)
+TEST(TrendCsv, AKilledRecordingKeepsEveryRowBeforeItsLast) {
     char path[] = "/tmp/kt730_trend_csv_XXXXXX";
     const int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -184,11 +187,14 @@ TEST(TrendCsv, AKilledRecordingLeavesOnlyWholeRows) {
     const std::string text = all.str();
     ::unlink(path);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the file ends inside a row";
+    const std::size_t lastEnd = text.rfind("\r\n");
+    ASSERT_NE(lastEnd, std::string::npos) << "not even the header is whole";
+    const std::string cut = text.substr(lastEnd + 2);
+    EXPECT_LT(std::count(cut.begin(), cut.end(), ','), static_cast<long>(series.size()) + 1)
+        << "the text after the last row's end is more than a row: " << cut;
     std::size_t lines = 0;
-    for (std::size_t start = 0; start < text.size();) {
+    for (std::size_t start = 0; start < lastEnd + 2;) {
         const std::size_t end = text.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos);
         const std::string line = text.substr(start, end - start);
         const auto commas = std::count(line.begin(), line.end(), ',');
         ASSERT_EQ(commas, static_cast<long>(series.size()) + 1) << "line " << lines << ": " << line;
