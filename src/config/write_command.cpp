@@ -175,7 +175,8 @@ int writeSeveral(const Configuration& target, const WriteConfigurationJob::Optio
                  const std::vector<PortTarget>& targets, const cli::LineOptions::Read& settings,
                  std::size_t jobs,
                  const std::function<std::optional<std::string>(cli::HeadlessLine&)>& prepare,
-                 const QString& file, const std::vector<QString>& recordPaths) {
+                 const QString& file, const std::vector<QString>& recordPaths,
+                 const EngineerFields& engineer) {
     const auto results =
         writeToPorts(kName, target, options, targets, settings.dtr, settings.rts, jobs, prepare);
     if (!results) return cli::kExitError;
@@ -196,6 +197,8 @@ int writeSeveral(const Configuration& target, const WriteConfigurationJob::Optio
         account.written = r.written;
         account.succeeded = r.succeeded();
         account.message = r.failure.empty() ? r.verdict : r.failure;
+        account.engineer = engineer;
+        if (!targets[k].tag.empty()) account.engineer.tag = targets[k].tag;  // the units file's
         if (makeWriteRecord(kName, recordPaths[k], account, cli::kExitDone) != cli::kExitDone) {
             recordsWritten = false;
         }
@@ -264,8 +267,17 @@ int run(const QStringList& arguments) {
     const QCommandLineOption recordFormat(
         "record-format",
         "With --record DIR/: the records' format, pdf (the default), html or json.", "FORMAT");
+    const QCommandLineOption site("site", "With --record: the site the module serves.", "TEXT");
+    const QCommandLineOption tag(
+        "tag",
+        "With --record and one --port: the module's tag on the site (with several, the units "
+        "file's tag column gives each module its own).",
+        "TEXT");
+    const QCommandLineOption engineer("engineer", "With --record: who commissioned it.", "TEXT");
+    const QCommandLineOption note(
+        "note", "With --record: a note for the record (line breaks are kept).", "TEXT");
     for (const auto* option : {&dryRun, &noVerify, &identity, &calibration, &only, &jobs, &units,
-                               &record, &recordFormat}) {
+                               &record, &recordFormat, &site, &tag, &engineer, &note}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("write", "This command.", "write");
@@ -354,6 +366,25 @@ int run(const QStringList& arguments) {
                                  "--record records/), where each port's record is written");
         return cli::kExitError;
     }
+    for (const auto* field : {&site, &tag, &engineer, &note}) {
+        if (parser.isSet(*field) && !parser.isSet(record)) {
+            cli::complain(kName, "--" + field->names().first().toStdString() +
+                                     " is a field of the write's record: give --record FILE too");
+            return cli::kExitError;
+        }
+    }
+    if (parser.isSet(tag) && several) {
+        cli::complain(kName,
+                      "--tag names one module: with several --port options give each module its "
+                      "tag in the --units file's tag column");
+        return cli::kExitError;
+    }
+    const auto fieldText = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional(parser.value(option).toStdString())
+                                    : std::nullopt;
+    };
+    const EngineerFields fields{fieldText(site), fieldText(tag), fieldText(engineer),
+                                fieldText(note)};
     std::vector<QString> recordPaths;  // one for each port, in the order given
     if (recordFolder) {
         const auto ending = recordEnding(parser.value(recordFormat));
@@ -401,7 +432,7 @@ int run(const QStringList& arguments) {
         return writeSeveral(
             *target, options, targets, settings, jobLimit,
             [&](cli::HeadlessLine& session) { return line.showTraffic(parser, session); },
-            files.first(), recordPaths);
+            files.first(), recordPaths, fields);
     }
 
     cli::HeadlessLine session(kName);
@@ -421,7 +452,8 @@ int run(const QStringList& arguments) {
                              std::move(after),
                              job.written(),
                              status != cli::kExitError,
-                             std::move(message)};
+                             std::move(message),
+                             fields};
         if (job.hasBefore()) account.before = job.before();
         return makeWriteRecord(kName, recordPaths.front(), account, status);
     };

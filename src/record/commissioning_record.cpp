@@ -137,6 +137,7 @@ std::optional<CommissioningRecord> writeRecordOf(const config::WriteAccount& acc
     record.madeAt = std::move(madeAt);
     record.toolVersion = std::move(toolVersion);
     record.line = lineUsed(account.line);
+    record.engineer = account.engineer;
     record.asFound = *account.before;
     WriteRecord write;
     write.file = account.file;

@@ -21,13 +21,9 @@
 
 namespace kt730::record {
 
-// The engineer's own fields (--site, --tag, --engineer, --note); any text, shown as given.
-struct EngineerFields {
-    std::optional<std::string> site;
-    std::optional<std::string> tag;
-    std::optional<std::string> engineer;
-    std::optional<std::string> note;
-};
+// The engineer's own fields (--site, --tag, --engineer, --note); any text, shown as given. A
+// write's record takes them with its account.
+using EngineerFields = config::EngineerFields;
 
 // The PC's line the record was made over.
 struct LineUsed {

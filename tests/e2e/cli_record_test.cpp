@@ -215,12 +215,23 @@ class CliRecordTest : public QObject {
             qPrintable(run.err));
         QVERIFY2(run.err.contains("nothing was sent"), qPrintable(run.err));
         QVERIFY(!run.err.contains("Reading"));
+        // The engineer's fields belong to a record.
+        run = runHeadless({"write", file, "--port", target.device(), "--note", "n"});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(
+            run.err.contains("--note is a field of the write's record: give --record FILE too"),
+            qPrintable(run.err));
+        QVERIFY(!run.err.contains("Reading"));
 
         const QString json = dir.filePath("write.json");
-        run = runHeadless({"write", file, "--port", target.device(), "--record", json});
+        run = runHeadless({"write", file, "--port", target.device(), "--record", json, "--tag",
+                           "FT-101", "--note", "line 1\nline 2"});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains("the record of the write is in " + json), qPrintable(run.err));
         const QJsonObject record = jsonFile(json);
+        QCOMPARE(record["engineer"].toObject()["tag"].toString(), QString("FT-101"));
+        QCOMPARE(record["engineer"].toObject()["note"].toString(), QString("line 1\nline 2"));
+        QVERIFY(record["engineer"].toObject()["site"].isNull());
         const QJsonObject write = record["write"].toObject();
         QCOMPARE(write["file"].toString(), file);
         QCOMPARE(write["verdict"].toObject()["result"].toString(), QString("written"));

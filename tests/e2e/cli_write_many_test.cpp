@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 #include "support/file_text.h"
 #include "support/headless_run.h"
@@ -138,9 +139,18 @@ class CliWriteManyTest : public QObject {
                  qPrintable(write.err));
         QVERIFY(eventsOf(write, one.device()).isEmpty());
 
+        // --tag names one module; each takes its tag from the units file instead.
+        write = runHeadless(QStringList{"write", file, "--include-identity", "--units", units,
+                                        "--record", dir.filePath("records") + "/", "--tag", "x"} +
+                            ports);
+        QCOMPARE(write.status, 2);
+        QVERIFY2(write.err.contains("--tag names one module"), qPrintable(write.err));
+        QVERIFY(eventsOf(write, one.device()).isEmpty());
+
         const QString folder = dir.filePath("records") + "/";
         write = runHeadless(QStringList{"write", file, "--include-identity", "--units", units,
-                                        "--record", folder, "--record-format", "json"} +
+                                        "--record", folder, "--record-format", "json", "--site",
+                                        "North", "--engineer", "A. Engineer"} +
                             ports);
         QCOMPARE(write.status, 2);  // the silent one
         const QStringList made = QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -148,11 +158,17 @@ class CliWriteManyTest : public QObject {
             return port.remove(QRegularExpression("^/")).replace('/', '_') + ".json";
         };
         QCOMPARE(made, (QStringList{recordName(one.device()), recordName(two.device())}));
-        for (const auto& [port, address] :
-             {std::pair{one.device(), 21}, std::pair{two.device(), 22}}) {
+        for (const auto& [port, address, tag] :
+             {std::tuple{one.device(), 21, "pump-1"}, std::tuple{two.device(), 22, "pump-2"}}) {
             const QJsonObject record =
                 QJsonDocument::fromJson(fileText(folder + recordName(port))).object();
             QCOMPARE(record["format"].toString(), QString("kt730-commissioning-record"));
+            // The engineer's fields for all, the tag of each port's row.
+            const QJsonObject engineer = record["engineer"].toObject();
+            QCOMPARE(engineer["site"].toString(), QString("North"));
+            QCOMPARE(engineer["engineer"].toString(), QString("A. Engineer"));
+            QCOMPARE(engineer["tag"].toString(), QString(tag));
+            QVERIFY(engineer["note"].isNull());
             const QJsonObject verdict = record["write"].toObject()["verdict"].toObject();
             QCOMPARE(verdict["result"].toString(), QString("written"));
             bool addressChanged = false;
