@@ -20,6 +20,7 @@
 #include "support/sim_process.h"
 
 using kt730::testing::HeadlessRun;
+using kt730::testing::makeHeadless;
 using kt730::testing::PtyPair;
 using kt730::testing::runHeadless;
 using kt730::testing::SimProcess;
@@ -48,11 +49,7 @@ bool isCharacterDevice(const char* path) {
 // does (the system's signal for it ignored, so the write itself fails).
 HeadlessRun runWith(const QStringList& arguments, const QString& stdoutFile, bool fullDisk) {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
+    makeHeadless(process);
     if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
     if (fullDisk) {
         process.setChildProcessModifier([] {

@@ -16,6 +16,7 @@
 #include "support/sim_process.h"
 
 using kt730::testing::HeadlessRun;
+using kt730::testing::makeHeadless;
 using kt730::testing::runHeadless;
 using kt730::testing::SimProcess;
 
@@ -110,11 +111,7 @@ class CliTrendTest : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("trend.csv");
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
+        makeHeadless(process);
         process.start(
             QStringLiteral(KT730_CONFIG_PATH),
             {"trend", "--port", sim.device(), "--baud", "115200", "--interval", "0.6", "-o", path});

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +19,7 @@
 #endif
 
 using kt730::testing::HeadlessRun;
+using kt730::testing::makeHeadless;
 using kt730::testing::runHeadless;
 using kt730::testing::SimProcess;
 
@@ -295,11 +295,7 @@ class CliWriteManyTest : public QObject {
         const QString file = dir.filePath("a.json");
         QCOMPARE(runHeadless({"read", "--port", a.device(), "-o", file}).status, 0);
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
+        makeHeadless(process);
         process.setReadChannel(QProcess::StandardError);
         process.start(QStringLiteral(KT730_CONFIG_PATH), {"write", file, "--port", one.device(),
                                                           "--port", two.device(), "--jobs", "1"});

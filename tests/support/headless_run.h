@@ -14,15 +14,20 @@ struct HeadlessRun {
     QString err;
 };
 
-// kt730-config with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM taken away, as a subcommand runs
-// over SSH or in a script: it never needs a window system. `input` goes to its standard input.
-inline HeadlessRun runHeadless(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
+// Gives `process` this environment less DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM, as a
+// subcommand runs over SSH or in a script: it never needs a window system.
+inline void makeHeadless(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(env);
+}
+
+// kt730-config run headless (makeHeadless). `input` goes to its standard input.
+inline HeadlessRun runHeadless(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    makeHeadless(process);
     process.start(QStringLiteral(KT730_CONFIG_PATH), arguments);
     HeadlessRun run;
     if (!process.waitForStarted(10000)) return run;
