@@ -171,9 +171,12 @@ std::string readIdentification(std::string_view reply, Configuration& into) {
 }
 
 std::string readSystemSettings(std::string_view reply, Configuration& into) {
-    const SystemParameters p = decodeSystemReply(reply);
+    SystemParameters p = decodeSystemReply(reply);
     Fields f("system parameters");
     if (!p.isSystemReply) return "system parameters: the reply holds no \"QX\"";
+    // A job takes the slave address's own "ADR:", not the end of "AADR:" that the window's parse
+    // takes when the base addresses stand first.
+    p.slaveAddress = ownSlaveAddress(reply);
     if (!p.error.empty()) f.fail(p.error);
     SystemSettings s;
     s.rs485a.baudCode = f.digit(p.baudA, "RS485 A baud code", 0, 7);

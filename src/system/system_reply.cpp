@@ -32,6 +32,19 @@ constexpr std::size_t kBaseLength = 5;
 
 }  // namespace
 
+std::optional<std::string> ownSlaveAddress(std::string_view reply) {
+    for (std::size_t from = 0; from < reply.size();) {
+        const std::size_t at = reply.find(kSlaveAddressMarker, from);
+        if (at == std::string_view::npos) return std::nullopt;
+        // "AADR:" is an "A" before "ADR:".
+        if (at == 0 || reply[at - 1] != kBaseAddressMarker.front()) {
+            return std::string(replyChars(reply, at + kSlaveAddressAt, kSlaveAddressLength));
+        }
+        from = at + 1;
+    }
+    return std::nullopt;
+}
+
 bool isAliveReply(std::string_view reply) { return findMarker(reply, kAliveMarker).has_value(); }
 
 SystemParameters decodeSystemReply(std::string_view reply) {

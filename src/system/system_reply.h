@@ -31,4 +31,10 @@ struct SystemParameters {
 
 SystemParameters decodeSystemReply(std::string_view reply);
 
+// The slave address as a job reads it: the three characters after the slave address's own "ADR:",
+// wherever the module puts it. The window's parse takes the first "ADR:", which is the end of
+// "AADR:" when the base addresses stand first; this one passes over that. Nothing when the reply
+// holds no "ADR:" of its own.
+std::optional<std::string> ownSlaveAddress(std::string_view reply);
+
 }  // namespace kt730

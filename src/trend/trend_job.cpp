@@ -213,8 +213,9 @@ void TrendJob::readSystem() {
                    result.ok() ? decodeSystemReply(result.text()) : SystemParameters{};
                if (!settings_.slaveAddress) {
                    int address = 0;
-                   if (result.ok() && p.slaveAddress) {
-                       const std::string& text = *p.slaveAddress;
+                   const auto own = result.ok() ? ownSlaveAddress(result.text()) : std::nullopt;
+                   if (own) {
+                       const std::string& text = *own;
                        address = std::atoi(text.c_str());
                    }
                    if (address < 1 || address > kLastSlave) {

@@ -155,6 +155,15 @@ TEST(ConfigReplies, ASystemReplyIsReadWithOrWithoutProductionData) {
          std::nullopt, std::nullopt, false},
         {"no QX", fields.substr(3), "system parameters: the reply holds no \"QX\"", std::nullopt,
          std::nullopt, false},
+        // The base addresses before the slave address: "ADR:" inside "AADR:" is not the slave
+        // address's, whose own marker comes later.
+        {"the base addresses first",
+         "QX:AADR:00010,00020,BA1:30,BA2:41,MD:2,ADR:007,XY1:3,XY2:4,JTM:050", "", std::nullopt,
+         std::nullopt, false},
+        {"no slave address of its own",
+         "QX:AADR:00010,00020,BA1:30,BA2:41,MD:2,XY1:3,XY2:4,JTM:050",
+         "system parameters: slave address is missing, not a number in 1..247", std::nullopt,
+         std::nullopt, false},
     };
     for (const Case& c : cases) {
         Configuration into;

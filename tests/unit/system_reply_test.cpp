@@ -47,6 +47,27 @@ TEST(SystemReply, PartsAndFaults) {
     EXPECT_EQ(bad.error, "'x' is not a valid integer value");
 }
 
+// A job's slave address is the one after the slave address's own "ADR:", wherever the module puts
+// it, never the start of the base address that the window's parse takes when "AADR:" is first.
+TEST(SystemReply, AJobsSlaveAddressIsItsOwnField) {
+    struct Case {
+        const char* reply;
+        std::optional<std::string> own;
+    };
+    const Case cases[] = {
+        {"QX:BA1:30,ADR:017,AADR:40001,00010", "017"},
+        {"QX:AADR:40001,00010,ADR:017,JTM:050", "017"},
+        {"ADR:017,AADR:40001,00010", "017"},  // at the very start
+        {"QX:AADR:40001,00010", std::nullopt},
+        {"QX:AADR:40001,00010,AADR:1", std::nullopt},
+        {"QX:ADR:01", "01"},  // cut short: what there is
+        {"QX", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ownSlaveAddress(c.reply), c.own) << c.reply;
+    }
+}
+
 TEST(SystemReply, ConnectionCheck) {
     EXPECT_TRUE(isAliveReply("QV:KT730-T-B-2,V1.00"));
     EXPECT_TRUE(isAliveReply("\x13QV:"));

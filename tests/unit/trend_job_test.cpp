@@ -193,6 +193,20 @@ TEST_F(TrendJobTest, ReadsWhatItNeedsThenOneRoundEachInterval) {
     EXPECT_TRUE(notes.empty());
 }
 
+// The module may put the base addresses ("AADR:") before the slave address: the trend polls the
+// slave address's own field, 7, not the start of the base address.
+TEST_F(TrendJobTest, TheSlaveAddressIsItsOwnFieldWhereverItStands) {
+    module.system = "QX:AADR:12345,00000,BA1:30,BA2:30,MD:0,ADR:007,XY1:3,XY2:3,JTM:050";
+    TrendJob job({}, clock);
+    job.setRoundLimit(1);
+    start(job);
+    pump(3000ms);
+    ASSERT_EQ(ends, 1);
+    EXPECT_EQ(end, JobEnd::Done) << endMessage;
+    ASSERT_GE(port.writes.size(), 5u);
+    EXPECT_EQ(port.writes[4], kModbusRead);
+}
+
 TEST_F(TrendJobTest, AFailedReadIsAGapAndTheTrendGoesOn) {
     module.silentVariables = 3;  // the second round's command 3 (the first read the units)
     TrendSettings settings;
