@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPointer>
 #include <QShortcut>
 #include <optional>
 
@@ -365,6 +366,13 @@ void Form1::Button1Click() {
             setClosed();
             return;
         }
+        if (openingByButton_ && port.opening()) {
+            // A device server still connecting: a second press gives the opening up.
+            openingByButton_ = false;
+            port.close();
+            engine_.observers().portClosed(CloseCause::Button);
+            return;
+        }
         stopWatchingForReturn();  // the engineer opens it himself
         port.close();
         const PortChoice choice = systemTab_->portChoice();
@@ -372,7 +380,23 @@ void Form1::Button1Click() {
             engine_.messages().message(choice.refusal);
             return;
         }
-        if (const auto error = port.open(choice.settings)) {
+        // A serial device opens at once; a device server's connection is told later, and the
+        // window goes on meanwhile.
+        openingByButton_ = true;
+        port.openLater(choice.settings,
+                       [self = QPointer<Form1>(this), choice](std::optional<std::string> error) {
+                           if (self) self->openedByButton(choice, std::move(error));
+                       });
+        if (openingByButton_ && port.opening()) {
+            engine_.observers().portOpening(choice.settings);
+        }
+    });
+}
+
+void Form1::openedByButton(const PortChoice& choice, std::optional<std::string> error) {
+    openingByButton_ = false;
+    guarded(engine_.messages(), [&] {
+        if (error) {
             engine_.observers().portOpenFailed(choice.settings, *error);
             engine_.messages().message(*error);
             return;
@@ -464,6 +488,7 @@ void Form1::returnCheck() {
         return;
     }
     SerialPort& port = engine_.port();
+    if (port.opening()) return;  // the last try is still connecting
     PortSettings settings = opened_.settings;
     if (opened_.adapter) {
         const std::optional<std::string> adapter = port.deviceAt(*opened_.adapter);
@@ -472,7 +497,16 @@ void Form1::returnCheck() {
     } else if (!port.deviceAt(settings.name)) {
         return;
     }
-    if (port.open(settings)) return;
+    // A device server is connected to in the background; the next check waits for that try.
+    port.openLater(settings,
+                   [self = QPointer<Form1>(this), settings](std::optional<std::string> error) {
+                       if (self && !error) self->returned(settings);
+                   });
+}
+
+// The lost port opened again by itself, as it was opened.
+void Form1::returned(const PortSettings& settings) {
+    if (portOpen_) return;
     stopWatchingForReturn();
     const std::string lost = opened_.lostName;
     markOpen(settings, opened_.dtr, opened_.rts);

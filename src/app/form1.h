@@ -30,6 +30,7 @@ class StatusLine;
 class JobRunner;
 class JobHost;
 struct MainQuery;
+struct PortChoice;
 namespace trend {
 class TrendWindow;
 }
@@ -99,6 +100,10 @@ class Form1 : public QWidget {
     void addPortLife(Clock& clock);
     // What every successful open does, by the button or on the adapter's return.
     void markOpen(const PortSettings& settings, bool dtr, bool rts);
+    // The end of an opening by the Open button: open, or the error shown.
+    void openedByButton(const PortChoice& choice, std::optional<std::string> error);
+    // The end of a try of returnCheck() that opened the lost port again.
+    void returned(const PortSettings& settings);
     void watchForReturn();
     void stopWatchingForReturn();
     void returnCheck();
@@ -114,7 +119,8 @@ class Form1 : public QWidget {
     SystemTab* systemTab_ = nullptr;
     HartTab* hartTab_ = nullptr;
     ModbusTab* modbusTab_ = nullptr;
-    std::string openPortName_;  // as it was opened, for the disconnect message
+    std::string openPortName_;      // as it was opened, for the disconnect message
+    bool openingByButton_ = false;  // the Open button's opening of a device server is under way
     LogPane* logPane_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     // Owned here, after the engine and the gate that they use in their destructors, so that they

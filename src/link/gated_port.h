@@ -20,6 +20,10 @@ class GatedPort : public SerialPort {
     std::optional<std::string> open(const PortSettings& settings) override {
         return inner_.open(settings);
     }
+    void openLater(const PortSettings& settings, OpenedHandler opened) override {
+        inner_.openLater(settings, std::move(opened));
+    }
+    bool opening() const override { return inner_.opening(); }
     void close() override { inner_.close(); }
     bool isOpen() const override { return !held_ && inner_.isOpen(); }
     void write(std::span<const std::uint8_t> bytes) override {

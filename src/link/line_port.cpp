@@ -18,6 +18,12 @@ std::optional<std::string> LinePort::open(const PortSettings& settings) {
     return active_->open(settings);
 }
 
+void LinePort::openLater(const PortSettings& settings, OpenedHandler opened) {
+    active_->close();
+    active_ = &portFor(settings.name);
+    active_->openLater(settings, std::move(opened));
+}
+
 void LinePort::setBlockHandler(BlockHandler handler) {
     serial_.setBlockHandler(handler);
     network_.setBlockHandler(std::move(handler));

@@ -13,6 +13,8 @@ class LinePort : public SerialPort {
     LinePort() = default;
 
     std::optional<std::string> open(const PortSettings& settings) override;
+    void openLater(const PortSettings& settings, OpenedHandler opened) override;
+    bool opening() const override { return active_->opening(); }
     void close() override { active_->close(); }
     bool isOpen() const override { return active_->isOpen(); }
     void write(std::span<const std::uint8_t> bytes) override { active_->write(bytes); }

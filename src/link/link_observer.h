@@ -51,6 +51,9 @@ class LinkObserver {
     // A modal message or an error box is shown with `text`.
     virtual void messageShown(MessageKind /*kind*/, std::string_view /*text*/) {}
     virtual void portOpened(const PortSettings& /*settings*/, bool /*dtr*/, bool /*rts*/) {}
+    // An opening that takes time (a device server's connection) has begun; portOpened() or
+    // portOpenFailed() follows, or portClosed() when it is given up.
+    virtual void portOpening(const PortSettings& /*settings*/) {}
     virtual void portOpenFailed(const PortSettings& /*settings*/, std::string_view /*error*/) {}
     virtual void portClosed(CloseCause /*cause*/) {}
     // The device went away while open (an adapter pulled out).
@@ -124,6 +127,9 @@ class LinkObservers final : public LinkObserver {
     }
     void portOpened(const PortSettings& settings, bool dtr, bool rts) override {
         each([&](LinkObserver& o) { o.portOpened(settings, dtr, rts); });
+    }
+    void portOpening(const PortSettings& settings) override {
+        each([&](LinkObserver& o) { o.portOpening(settings); });
     }
     void portOpenFailed(const PortSettings& settings, std::string_view error) override {
         each([&](LinkObserver& o) { o.portOpenFailed(settings, error); });

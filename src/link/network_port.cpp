@@ -54,21 +54,61 @@ NetworkPort::NetworkPort()
           if (handler_) handler_(block);
       }) {
     setObjectName(QStringLiteral("Comm1Network"));
+    stepTimer_.setSingleShot(true);
+    connect(&stepTimer_, &QTimer::timeout, this, &NetworkPort::stepTimedOut);
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        if (opening_ && opening_->step == Step::Connecting) connected();
+    });
     connect(&socket_, &QTcpSocket::readyRead, this, &NetworkPort::readArrived);
-    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (open_) connectionLost(socket_.errorString());
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (opening_) {
+            openingLost(error);
+        } else if (open_) {
+            connectionLost(socket_.errorString());
+        }
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] {
-        if (open_) connectionLost(QStringLiteral("the server closed the connection"));
+        if (opening_) {
+            openingLost(QAbstractSocket::RemoteHostClosedError);
+        } else if (open_) {
+            connectionLost(QStringLiteral("the server closed the connection"));
+        }
     });
 }
 
 NetworkPort::~NetworkPort() {
+    opening_.reset();  // given up: nobody is told
     disconnect(&socket_, nullptr, this, nullptr);
     delete probe_.data();
 }
 
+// The command line waits for its port: the opening is driven here by the socket's own blocking
+// waits, inside which the step's timer cannot fire, so each wait ends at the step's limit.
 std::optional<std::string> NetworkPort::open(const PortSettings& settings) {
+    std::optional<std::optional<std::string>> outcome;
+    openLater(settings, [&outcome](std::optional<std::string> error) { outcome = error; });
+    while (!outcome && opening_) {
+        const Step step = opening_->step;
+        const int left = remaining(opening_->since, opening_->limit);
+        const bool moved = left > 0 && (step == Step::Connecting ? socket_.waitForConnected(left)
+                                                                 : socket_.waitForReadyRead(left));
+        if (outcome || !opening_) break;
+        if (moved) {
+            // The signal has taken the opening a step on; bytes that came without one are read.
+            if (step != Step::Connecting && socket_.bytesAvailable() > 0) readArrived();
+            continue;
+        }
+        if (remaining(opening_->since, opening_->limit) == 0) {
+            stepTimedOut();
+        } else if (socket_.state() != QAbstractSocket::ConnectedState) {
+            openingLost(socket_.error());
+        }
+    }
+    if (!outcome) return std::string("cannot open ") + settings.name + ": the opening was given up";
+    return *outcome;
+}
+
+void NetworkPort::openLater(const PortSettings& settings, OpenedHandler opened) {
     close();
     const ParsedNetworkName parsed = parseNetworkPortName(settings.name);
     if (!parsed.address) {
@@ -76,52 +116,157 @@ std::optional<std::string> NetworkPort::open(const PortSettings& settings) {
         failure.portName = settings.name;
         failure.reason =
             parsed.error.substr(std::min(parsed.error.size(), settings.name.size() + 2));
-        return openErrorMessage(failure);
+        opened(openErrorMessage(failure));
+        return;
     }
-    const NetworkAddress& address = *parsed.address;
-    const auto failed = [&](NetworkProblem problem, const QString& reason) {
-        socket_.abort();
-        return networkOpenErrorMessage(settings.name, address, problem, toStd(reason));
-    };
-    if (settings.baudRate <= 0 && address.transport == NetworkTransport::Rfc2217) {
-        return failed(NetworkProblem::Other,
-                      QStringLiteral("invalid baud rate %1").arg(settings.baudRate));
+    if (settings.baudRate <= 0 && parsed.address->transport == NetworkTransport::Rfc2217) {
+        opened(networkOpenErrorMessage(settings.name, *parsed.address, NetworkProblem::Other,
+                                       "invalid baud rate " + std::to_string(settings.baudRate)));
+        return;
     }
-    QElapsedTimer since;
-    since.start();
-    socket_.connectToHost(QString::fromStdString(address.host), address.port);
+    opening_.emplace();
+    opening_->settings = settings;
+    opening_->address = *parsed.address;
+    opening_->opened = std::move(opened);
     // The engineer waits for Open as for a serial port's; a connect that takes longer than the
     // limit is given up rather than left to the system's minutes-long time-out.
-    if (!socket_.waitForConnected(remaining(since, kConnectLimit))) {
-        const bool timedOut = socket_.state() != QAbstractSocket::UnconnectedState ||
-                              socket_.error() == QAbstractSocket::SocketTimeoutError ||
-                              socket_.error() == QAbstractSocket::UnknownSocketError;
-        if (timedOut) {
-            return failed(
-                NetworkProblem::TimedOut,
-                QStringLiteral("no connection within %1 s")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(kConnectLimit).count()));
-        }
-        return failed(problemOf(socket_.error()), socket_.errorString());
-    }
+    beginStep(Step::Connecting, kConnectLimit);
+    socket_.connectToHost(QString::fromStdString(opening_->address.host), opening_->address.port);
+}
+
+bool NetworkPort::opening() const { return opening_.has_value(); }
+
+void NetworkPort::beginStep(Step step, std::chrono::milliseconds limit) {
+    opening_->step = step;
+    opening_->limit = limit;
+    opening_->since.start();
+    stepTimer_.start(limit);
+}
+
+void NetworkPort::connected() {
     // A request of a few bytes goes out at once rather than waiting to be joined with more.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    rfc2217_ = address.transport == NetworkTransport::Rfc2217;
-    if (rfc2217_) {
-        if (auto error = negotiate(settings, address)) return error;
+    if (opening_->address.transport != NetworkTransport::Rfc2217) {
+        // What the server held for an earlier client answers nothing that this session asked.
+        socket_.readAll();
+        openingDone();
+        return;
     }
-    // What the server held for an earlier client answers nothing that this session asked.
-    const QByteArray early = socket_.readAll();
-    if (rfc2217_ && !early.isEmpty()) {
-        telnet::Bytes ignored;
-        telnet::Bytes reply;
-        session_->receive({reinterpret_cast<const std::uint8_t*>(early.constData()),
-                           static_cast<std::size_t>(early.size())},
-                          ignored, reply);
-        sendRaw(reply);
+    // Telnet negotiation, then the line: the server must agree to Com Port Control before it is
+    // sent any of its commands (RFC 2217), and it answers each setting with the value it has
+    // taken. Both within one limit.
+    session_ = std::make_unique<telnet::ClientSession>();
+    rfc2217_ = true;
+    beginStep(Step::ComPort, kNegotiationLimit);
+    sendRaw(session_->start());
+    if (socket_.bytesAvailable() > 0) readArrived();
+}
+
+// Bytes while the server negotiates: its Telnet commands are answered, and line data before the
+// line is set belongs to no request.
+void NetworkPort::negotiationRead(const QByteArray& bytes) {
+    telnet::Bytes ignored;
+    telnet::Bytes reply;
+    session_->receive({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                       static_cast<std::size_t>(bytes.size())},
+                      ignored, reply);
+    sendRaw(reply);
+    if (opening_->step == Step::ComPort) {
+        if (session_->comPortRefused()) {
+            openingFailed(NetworkProblem::ComPortRefused, "the server refused com port control");
+            return;
+        }
+        if (!session_->comPortAccepted()) return;
+        const auto baudRate = static_cast<std::uint32_t>(opening_->settings.baudRate);
+        telnet::Bytes line;
+        telnet::appendSetBaudRate(baudRate, line);
+        telnet::appendSetByte(telnet::kSetDataSize, telnet::kEightDataBits, line);
+        telnet::appendSetByte(telnet::kSetParity, parityCode(opening_->settings.parity), line);
+        telnet::appendSetByte(telnet::kSetStopSize, telnet::kOneStopBit, line);
+        telnet::appendSetControl(telnet::ControlCode::NoFlowControl, line);
+        opening_->step = Step::Line;  // within the same limit
+        sendRaw(line);
     }
-    name_ = settings.name;
+    const telnet::ConfirmedLine& confirmed = session_->confirmed();
+    if (confirmed.baudRate && confirmed.dataSize && confirmed.parity && confirmed.stopSize) {
+        lineConfirmed();
+    }
+}
+
+// The line as the server confirmed it, or as far as it did within the limit.
+void NetworkPort::lineConfirmed() {
+    const auto baudRate = static_cast<std::uint32_t>(opening_->settings.baudRate);
+    const telnet::ConfirmedLine& confirmed = session_->confirmed();
+    if (confirmed.baudRate && *confirmed.baudRate != baudRate) {
+        openingFailed(NetworkProblem::LineNotAccepted,
+                      "the server set " + std::to_string(*confirmed.baudRate) +
+                          " baud instead of " + std::to_string(baudRate));
+        return;
+    }
+    const bool unconfirmed = !confirmed.baudRate;
+    const std::string name = opening_->settings.name;
+    openingDone();
+    if (unconfirmed) {
+        QTimer::singleShot(0, this, [this, name] {
+            if (open_ && name_ == name && noticeHandler_) {
+                noticeHandler_(name + ": the server did not confirm the line settings");
+            }
+        });
+    }
+}
+
+void NetworkPort::stepTimedOut() {
+    if (!opening_) return;
+    switch (opening_->step) {
+        case Step::Connecting:
+            openingFailed(
+                NetworkProblem::TimedOut,
+                "no connection within " +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::seconds>(kConnectLimit).count()) +
+                    " s");
+            return;
+        case Step::ComPort:
+            openingFailed(NetworkProblem::ComPortRefused,
+                          "the server did not agree to com port control");
+            return;
+        case Step::Line:
+            lineConfirmed();
+            return;
+    }
+}
+
+void NetworkPort::openingLost(QAbstractSocket::SocketError error) {
+    if (!opening_) return;
+    if (opening_->step != Step::Connecting) {
+        openingFailed(NetworkProblem::ClosedByServer, "the server closed the connection");
+        return;
+    }
+    const bool timedOut = error == QAbstractSocket::SocketTimeoutError ||
+                          error == QAbstractSocket::UnknownSocketError;
+    if (timedOut) {
+        stepTimedOut();
+        return;
+    }
+    openingFailed(problemOf(error), socket_.errorString().toStdString());
+}
+
+void NetworkPort::openingFailed(NetworkProblem problem, const std::string& reason) {
+    stepTimer_.stop();
+    Opening was = std::move(*opening_);
+    opening_.reset();
+    socket_.abort();
+    session_.reset();
+    rfc2217_ = false;
+    was.opened(networkOpenErrorMessage(was.settings.name, was.address, problem, reason));
+}
+
+void NetworkPort::openingDone() {
+    stepTimer_.stop();
+    Opening was = std::move(*opening_);
+    opening_.reset();
+    name_ = was.settings.name;
     open_ = true;
     lossAnnounced_ = false;
     if (!rfc2217_) {
@@ -134,80 +279,7 @@ std::optional<std::string> NetworkPort::open(const PortSettings& settings) {
             }
         });
     }
-    return std::nullopt;
-}
-
-// Telnet negotiation, then the line: the server must agree to Com Port Control before it is sent
-// any of its commands (RFC 2217), and it answers each setting with the value it has taken.
-std::optional<std::string> NetworkPort::negotiate(const PortSettings& settings,
-                                                  const NetworkAddress& address) {
-    session_ = std::make_unique<telnet::ClientSession>();
-    const auto failed = [&](NetworkProblem problem, const std::string& reason) {
-        socket_.abort();
-        session_.reset();
-        return networkOpenErrorMessage(settings.name, address, problem, reason);
-    };
-    QElapsedTimer since;
-    since.start();
-    telnet::Bytes ignored;  // line data before the line is set belongs to no request
-    const auto readUntil = [&](auto done) {
-        while (!done()) {
-            if (socket_.state() != QAbstractSocket::ConnectedState) return false;
-            const int left = remaining(since, kNegotiationLimit);
-            if (left == 0 || (!socket_.bytesAvailable() && !socket_.waitForReadyRead(left))) {
-                if (socket_.state() != QAbstractSocket::ConnectedState) return false;
-                if (remaining(since, kNegotiationLimit) == 0) return true;
-                continue;
-            }
-            const QByteArray bytes = socket_.readAll();
-            telnet::Bytes reply;
-            session_->receive({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size())},
-                              ignored, reply);
-            sendRaw(reply);
-            ignored.clear();
-        }
-        return true;
-    };
-    sendRaw(session_->start());
-    const bool stood =
-        readUntil([&] { return session_->comPortAccepted() || session_->comPortRefused(); });
-    if (!stood) {
-        return failed(NetworkProblem::ClosedByServer, "the server closed the connection");
-    }
-    if (!session_->comPortAccepted()) {
-        return failed(NetworkProblem::ComPortRefused,
-                      session_->comPortRefused() ? "the server refused com port control"
-                                                 : "the server did not agree to com port control");
-    }
-    const auto baudRate = static_cast<std::uint32_t>(settings.baudRate);
-    telnet::Bytes line;
-    telnet::appendSetBaudRate(baudRate, line);
-    telnet::appendSetByte(telnet::kSetDataSize, telnet::kEightDataBits, line);
-    telnet::appendSetByte(telnet::kSetParity, parityCode(settings.parity), line);
-    telnet::appendSetByte(telnet::kSetStopSize, telnet::kOneStopBit, line);
-    telnet::appendSetControl(telnet::ControlCode::NoFlowControl, line);
-    sendRaw(line);
-    const telnet::ConfirmedLine& confirmed = session_->confirmed();
-    const bool answered = readUntil([&] {
-        return confirmed.baudRate && confirmed.dataSize && confirmed.parity && confirmed.stopSize;
-    });
-    if (!answered) {
-        return failed(NetworkProblem::ClosedByServer, "the server closed the connection");
-    }
-    if (confirmed.baudRate && *confirmed.baudRate != baudRate) {
-        return failed(NetworkProblem::LineNotAccepted,
-                      "the server set " + std::to_string(*confirmed.baudRate) +
-                          " baud instead of " + std::to_string(baudRate));
-    }
-    if (!confirmed.baudRate) {
-        QTimer::singleShot(0, this, [this, name = settings.name] {
-            if (open_ && name_ == name && noticeHandler_) {
-                noticeHandler_(name + ": the server did not confirm the line settings");
-            }
-        });
-    }
-    return std::nullopt;
+    was.opened(std::nullopt);
 }
 
 void NetworkPort::sendRaw(const telnet::Bytes& bytes) {
@@ -216,6 +288,12 @@ void NetworkPort::sendRaw(const telnet::Bytes& bytes) {
 }
 
 void NetworkPort::readArrived() {
+    if (opening_) {
+        if (opening_->step == Step::Connecting) return;
+        const QByteArray bytes = socket_.readAll();
+        if (!bytes.isEmpty()) negotiationRead(bytes);
+        return;
+    }
     if (!open_) return;
     const QByteArray bytes = socket_.readAll();
     if (bytes.isEmpty()) return;
@@ -253,6 +331,8 @@ void NetworkPort::connectionLost(const QString& reason) {
 }
 
 void NetworkPort::close() {
+    opening_.reset();  // given up: nobody is told
+    stepTimer_.stop();
     open_ = false;
     socket_.abort();
     cutter_.reset();

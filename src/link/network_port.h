@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -32,6 +34,8 @@ class NetworkPort : public QObject, public SerialPort {
     ~NetworkPort() override;
 
     std::optional<std::string> open(const PortSettings& settings) override;
+    void openLater(const PortSettings& settings, OpenedHandler opened) override;
+    bool opening() const override;
     void close() override;
     bool isOpen() const override;
     void write(std::span<const std::uint8_t> bytes) override;
@@ -53,8 +57,26 @@ class NetworkPort : public QObject, public SerialPort {
     std::optional<std::string> deviceAt(const std::string& name) const override;
 
   private:
-    std::optional<std::string> negotiate(const PortSettings& settings,
-                                         const NetworkAddress& address);
+    // An opening under way: the connection, then for RFC 2217 the server's agreement to Com Port
+    // Control, then its confirmation of the line. Each step ends at its limit.
+    enum class Step { Connecting, ComPort, Line };
+    struct Opening {
+        PortSettings settings;
+        NetworkAddress address;
+        OpenedHandler opened;
+        Step step = Step::Connecting;
+        std::chrono::milliseconds limit{0};
+        QElapsedTimer since;  // of the step, for the command line's blocking waits
+    };
+
+    void beginStep(Step step, std::chrono::milliseconds limit);
+    void connected();
+    void negotiationRead(const QByteArray& bytes);
+    void lineConfirmed();
+    void stepTimedOut();
+    void openingLost(QAbstractSocket::SocketError error);
+    void openingFailed(NetworkProblem problem, const std::string& reason);
+    void openingDone();
     void readArrived();
     void deliver(std::span<const std::uint8_t> data);
     void connectionLost(const QString& reason);
@@ -72,6 +94,8 @@ class NetworkPort : public QObject, public SerialPort {
     std::unique_ptr<telnet::ClientSession> session_;
     bool open_ = false;
     bool lossAnnounced_ = false;
+    std::optional<Opening> opening_;
+    QTimer stepTimer_;
     // The background trial of deviceAt().
     mutable QPointer<QTcpSocket> probe_;
     mutable std::string probeName_;

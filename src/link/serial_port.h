@@ -30,6 +30,16 @@ class SerialPort {
     virtual ~SerialPort() = default;
     // Opens the port; gives the error text to show when it cannot be opened.
     virtual std::optional<std::string> open(const PortSettings& settings) = 0;
+    using OpenedHandler = std::function<void(std::optional<std::string> error)>;
+    // Opens the port as open() does without waiting where opening takes time: `opened` gets the
+    // outcome once. A serial device opens at once and calls it before this returns; a device
+    // server's connection calls it later, from the event loop, so that the window never waits on
+    // a server that does not answer. A close() before then gives the opening up without a call.
+    virtual void openLater(const PortSettings& settings, OpenedHandler opened) {
+        opened(open(settings));
+    }
+    // Whether an openLater() is still under way.
+    virtual bool opening() const { return false; }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Hands the bytes to the port and returns at once; does nothing while the port is closed.

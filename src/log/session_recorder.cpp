@@ -54,6 +54,10 @@ void SessionRecorder::portOpened(const PortSettings& settings, bool dtr, bool rt
          ", RTS " + std::string(onOff(rts)));
 }
 
+void SessionRecorder::portOpening(const PortSettings& settings) {
+    note("port opening: " + portSettingsText(settings));
+}
+
 void SessionRecorder::portOpenFailed(const PortSettings& settings, std::string_view /*error*/) {
     // The error itself follows as the message box that shows it.
     note("port not opened: " + portSettingsText(settings));

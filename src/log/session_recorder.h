@@ -26,6 +26,7 @@ class SessionRecorder : public LinkObserver {
     void timedOut(RequestCode code, TimeoutKind kind) override;
     void messageShown(MessageKind kind, std::string_view text) override;
     void portOpened(const PortSettings& settings, bool dtr, bool rts) override;
+    void portOpening(const PortSettings& settings) override;
     void portOpenFailed(const PortSettings& settings, std::string_view error) override;
     void portClosed(CloseCause cause) override;
     void portDisconnected(std::string_view reason) override;

@@ -102,6 +102,10 @@ void StatusLine::portOpened(const PortSettings& settings, bool /*dtr*/, bool /*r
     }
 }
 
+void StatusLine::portOpening(const PortSettings& settings) {
+    showPort(settings, tr("connecting\u2026"));
+}
+
 void StatusLine::portOpenFailed(const PortSettings& settings, std::string_view /*error*/) {
     showPort(settings, tr("not opened"));
 }

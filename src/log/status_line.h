@@ -46,6 +46,7 @@ class StatusLine : public QWidget, public LinkObserver {
     void blockReceived(std::span<const std::uint8_t> block) override;
     void timedOut(RequestCode code, TimeoutKind kind) override;
     void portOpened(const PortSettings& settings, bool dtr, bool rts) override;
+    void portOpening(const PortSettings& settings) override;
     void portOpenFailed(const PortSettings& settings, std::string_view error) override;
     void portClosed(CloseCause cause) override;
     void portDisconnected(std::string_view reason) override;

@@ -1,12 +1,15 @@
 // The window on a port reached through ser2net over raw TCP: it opens, exchanges with the module,
 // refuses to search the line settings it cannot set, and takes the server's going away as an
 // adapter pulled out: one message, the closed state, and the port open again once the server is
-// back.
+// back. A server that is slow to answer never holds the window up.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -75,8 +78,8 @@ class Ser2netWindowTest : public QObject {
         s.messages.shown.clear();
 
         s.click("Button1");
+        QTRY_COMPARE_WITH_TIMEOUT(s.buttonText(), QString("Close"), kLiveWait);
         QCOMPARE(s.messages.shown, std::vector<std::string>{});
-        QCOMPARE(s.buttonText(), QString("Close"));
         QCOMPARE(s.get<QComboBox>("SPREALCOM")->currentText(), name);
         QVERIFY(s.connectionCheckWorks());
 
@@ -96,6 +99,52 @@ class Ser2netWindowTest : public QObject {
         QCOMPARE(s.buttonText(), QString("Close"));
         QVERIFY(s.connectionCheckWorks());
         QCOMPARE(s.messages.shown, lost);
+    }
+
+    // A server that takes the connection but never negotiates: Open returns at once with the
+    // status bar saying so, a second press gives the opening up (nothing is told later), and left
+    // alone the opening ends with one message when the negotiation's limit is reached. A raw
+    // port nobody listens on is refused from the event loop, the window free meanwhile.
+    void anOpeningThatTakesTimeNeverHoldsTheWindowUp() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        std::vector<std::unique_ptr<QTcpSocket>> held;  // accepted, never answered
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* c = silent.nextPendingConnection()) held.emplace_back(c);
+        });
+        NetworkSession s;
+        const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort());
+        s.window.presetPortName(name);
+        const auto status = [&] { return s.get<QLabel>("portStatus")->text(); };
+
+        s.click("Button1");
+        QVERIFY(s.port.opening());
+        QVERIFY(s.messages.shown.empty());
+        QCOMPARE(s.buttonText(), QString("Open"));
+        QVERIFY2(status().endsWith(QStringLiteral("connecting\u2026")), qPrintable(status()));
+
+        s.click("Button1");  // given up
+        QVERIFY(!s.port.opening());
+        QVERIFY2(status().endsWith(QStringLiteral("closed")), qPrintable(status()));
+
+        s.click("Button1");
+        QVERIFY(s.port.opening());
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), std::size_t{1}, 2 * kLiveWait);
+        QVERIFY2(s.messages.shown[0].find("does not offer RFC 2217") != std::string::npos,
+                 s.messages.shown[0].c_str());
+        QCOMPARE(s.buttonText(), QString("Open"));
+        QVERIFY(!s.port.isOpen());
+        QVERIFY2(status().endsWith(QStringLiteral("not opened")), qPrintable(status()));
+
+        const quint16 unused = silent.serverPort();
+        silent.close();
+        s.messages.shown.clear();
+        s.window.presetPortName(QStringLiteral("tcp://127.0.0.1:%1").arg(unused));
+        s.click("Button1");
+        QTRY_COMPARE_WITH_TIMEOUT(s.messages.shown.size(), std::size_t{1}, kLiveWait);
+        QVERIFY2(s.messages.shown[0].find("refused") != std::string::npos,
+                 s.messages.shown[0].c_str());
+        QCOMPARE(s.buttonText(), QString("Open"));
     }
 };
 
