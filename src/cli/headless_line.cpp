@@ -46,7 +46,23 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
                                               ClientTimeouts timeouts) {
     settings_ = settings;
     timeouts_ = timeouts;
-    if (auto error = port_.open(settings)) {
+    return opened(settings, port_.open(settings));
+}
+
+void HeadlessLine::openLater(const PortSettings& settings,
+                             std::function<void(std::optional<std::string> error)> opened,
+                             ClientTimeouts timeouts) {
+    settings_ = settings;
+    timeouts_ = timeouts;
+    port_.openLater(settings,
+                    [this, settings, opened = std::move(opened)](std::optional<std::string> error) {
+                        opened(this->opened(settings, std::move(error)));
+                    });
+}
+
+std::optional<std::string> HeadlessLine::opened(const PortSettings& settings,
+                                                std::optional<std::string> error) {
+    if (error) {
         recorder_.portOpenFailed(settings, *error);
         return error;
     }
@@ -54,7 +70,7 @@ std::optional<std::string> HeadlessLine::open(const PortSettings& settings,
     port_.setRts(rts_);
     recorder_.portOpened(settings, dtr_, rts_);
     client_ =
-        std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate, timeouts);
+        std::make_unique<ModuleClient>(clock_, port_, &recorder_, settings.baudRate, timeouts_);
     port_.setDisconnectHandler([this](const std::string& reason) {
         recorder_.portDisconnected(reason);
         if (isNetworkPortName(settings_.name)) {

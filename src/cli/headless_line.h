@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,15 @@ class HeadlessLine {
 
     // Opens the port and starts the client at its baud rate; the message when it cannot open.
     std::optional<std::string> open(const PortSettings& settings, ClientTimeouts timeouts = {});
+    // The same without waiting where opening takes time (a device server's connection): `opened`
+    // gets the outcome once, at once for a serial device, later from the event loop for a server,
+    // so that a line of several that does not answer holds none of the others up.
+    // closeOpening() gives such an opening up without a call.
+    void openLater(const PortSettings& settings,
+                   std::function<void(std::optional<std::string> error)> opened,
+                   ClientTimeouts timeouts = {});
+    bool opening() const { return port_.opening(); }
+    void closeOpening() { port_.close(); }
     // Closes the port and opens it again at `settings` (after the module's line was changed).
     std::optional<std::string> reopen(const PortSettings& settings);
     // The same with the client kept, between two of its requests: for a job that tries one
@@ -50,6 +60,9 @@ class HeadlessLine {
 
   private:
     void tell(const std::string& text) const;
+    // What an open does once the port is open, or the failure recorded.
+    std::optional<std::string> opened(const PortSettings& settings,
+                                      std::optional<std::string> error);
 
     ClientTimeouts timeouts_;
     QString command_;

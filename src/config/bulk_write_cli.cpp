@@ -51,18 +51,16 @@ class PortWrite {
     void start(std::function<void()> finished) {
         started_ = true;
         finished_ = std::move(finished);
-        if (const auto error = session_.open(line_)) {
-            result_.failure = *error;
-            finish(PortOutcome::Unreachable);
-            return;
-        }
-        job_ = std::make_unique<WriteConfigurationJob>(
-            target_, options_, QCoreApplication::applicationVersion().toStdString());
-        job_->start(
-            session_.client(), [this](const JobProgress& p) { say(p.step); },
-            [this](JobEnd end, const std::string& message) {
-                QTimer::singleShot(0, &context_, [this, end, message] { written(end, message); });
-            });
+        // A device server is connected to in the background: a port that does not answer holds
+        // none of the others up (their replies would wait behind it).
+        session_.openLater(line_, [this](std::optional<std::string> error) {
+            if (error) {
+                result_.failure = *error;
+                finish(PortOutcome::Unreachable);
+                return;
+            }
+            startWrite();
+        });
     }
 
     // Cancels the write after its exchange in flight; one not started ends as cancelled at once.
@@ -75,12 +73,28 @@ class PortWrite {
             return;
         }
         if (ended_) return;
+        if (session_.opening()) {
+            session_.closeOpening();
+            result_.failure = "cancelled while connecting to the device server";
+            finish(PortOutcome::Cancelled);
+            return;
+        }
         if (session_.hasClient()) session_.client().cancel();
         if (job_) job_->cancel();
         if (read_) read_->cancel();
     }
 
   private:
+    void startWrite() {
+        job_ = std::make_unique<WriteConfigurationJob>(
+            target_, options_, QCoreApplication::applicationVersion().toStdString());
+        job_->start(
+            session_.client(), [this](const JobProgress& p) { say(p.step); },
+            [this](JobEnd end, const std::string& message) {
+                QTimer::singleShot(0, &context_, [this, end, message] { written(end, message); });
+            });
+    }
+
     void say(const std::string& text) const {
         std::fprintf(stderr, "kt730-config %s: %s: %s\n", qPrintable(command_),
                      result_.port.c_str(), text.c_str());

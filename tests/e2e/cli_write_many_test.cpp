@@ -15,6 +15,11 @@
 #include "support/sim_process.h"
 
 #ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #endif
 
@@ -285,6 +290,56 @@ class CliWriteManyTest : public QObject {
     }
 
 #ifndef _WIN32
+    // A device server that never answers the connection holds none of the other modules up: the
+    // good one is written while the connect waits out its 5 s. (A loopback listener whose queue is
+    // full drops the connect's SYN, so it hangs as a dead server's does.)
+    void aServerThatDoesNotAnswerHoldsNoneUp() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+        QVERIFY(::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        std::vector<int> queued;  // never accepted, so the queue stays full
+        for (int k = 0; k < 2; ++k) {
+            queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), length);
+        }
+        const QString dead = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port));
+
+        // The good module differs in one setting only, so that its write is short.
+        SimProcess good;
+        QVERIFY(!good.device().isEmpty());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("good.json");
+        QCOMPARE(runHeadless({"read", "--port", good.device(), "-o", file}).status, 0);
+        QJsonObject config = QJsonDocument::fromJson(fileText(file)).object();
+        QJsonObject system = config["system"].toObject();
+        system["meter_polling_interval_ms"] = system["meter_polling_interval_ms"].toInt() + 20;
+        config["system"] = system;
+        QVERIFY(writeFile(file, QJsonDocument(config).toJson()));
+        const HeadlessRun write =
+            runHeadless({"write", file, "--port", dead, "--port", good.device()});
+        for (const int fd : queued) ::close(fd);
+        ::close(listener);
+
+        QCOMPARE(write.status, 2);
+        QVERIFY2(summaryOf(write, dead).startsWith(dead + ": unreachable; nothing written; "),
+                 qPrintable(write.out));
+        QVERIFY2(summaryOf(write, dead).contains("no connection within 5 s"),
+                 qPrintable(write.out));
+        QVERIFY2(summaryOf(write, good.device()).startsWith(good.device() + ": written; "),
+                 qPrintable(write.out));
+        // The good module's write ended before the dead server's connect gave up.
+        const QStringList goodEvents = eventsOf(write, good.device());
+        QVERIFY(!goodEvents.isEmpty());
+        const qsizetype goodEnd = write.err.indexOf(goodEvents.last());
+        const qsizetype deadEnd = write.err.indexOf("kt730-config write: " + dead + ": ");
+        QVERIFY2(goodEnd >= 0 && deadEnd > goodEnd, qPrintable(write.err));
+    }
+
     // Ctrl+C in the middle of a write to several modules cancels each after its exchange in
     // flight; a port not started yet (--jobs 1) ends cancelled, and the status says so.
     void ctrlCCancelsEveryWrite() {
