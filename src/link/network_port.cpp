@@ -94,8 +94,12 @@ std::optional<std::string> NetworkPort::open(const PortSettings& settings) {
                                                                  : socket_.waitForReadyRead(left));
         if (outcome || !opening_) break;
         if (moved) {
-            // The signal has taken the opening a step on; bytes that came without one are read.
-            if (step != Step::Connecting && socket_.bytesAvailable() > 0) readArrived();
+            // The signal has taken the opening a step on; what came without one is taken here.
+            if (step == Step::Connecting && opening_->step == Step::Connecting) {
+                connected();
+            } else if (step != Step::Connecting && socket_.bytesAvailable() > 0) {
+                readArrived();
+            }
             continue;
         }
         if (remaining(opening_->since, opening_->limit) == 0) {
@@ -124,10 +128,7 @@ void NetworkPort::openLater(const PortSettings& settings, OpenedHandler opened) 
                                        "invalid baud rate " + std::to_string(settings.baudRate)));
         return;
     }
-    opening_.emplace();
-    opening_->settings = settings;
-    opening_->address = *parsed.address;
-    opening_->opened = std::move(opened);
+    opening_.emplace(settings, *parsed.address, std::move(opened));
     // The engineer waits for Open as for a serial port's; a connect that takes longer than the
     // limit is given up rather than left to the system's minutes-long time-out.
     beginStep(Step::Connecting, kConnectLimit);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "link/block_cutter.h"
 #include "link/network_address.h"
@@ -61,6 +62,8 @@ class NetworkPort : public QObject, public SerialPort {
     // Control, then its confirmation of the line. Each step ends at its limit.
     enum class Step { Connecting, ComPort, Line };
     struct Opening {
+        Opening(PortSettings s, NetworkAddress a, OpenedHandler o)
+            : settings(std::move(s)), address(std::move(a)), opened(std::move(o)) {}
         PortSettings settings;
         NetworkAddress address;
         OpenedHandler opened;
