@@ -1,5 +1,6 @@
 // The commands through a real serial device server: ser2net on loopback with the module simulator's
 // pseudo-terminal behind it, over raw TCP and over RFC 2217.
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,13 +105,14 @@ class Ser2netCliTest : public QObject {
         // ser2net lets the device go a moment after the RFC 2217 connection ends; a connection to
         // the raw accepter in that moment is closed at once, which the trend rightly reports as
         // a lost connection. The server's, not the tool's: try again until the device is free.
+        // Each try ends with the server's own answer, so the tries need no pause between them.
         HeadlessRun trend;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        const QDeadlineTimer freeBy(10000);
+        do {
             trend =
                 runHeadless({"trend", "--port", server.raw(), "--interval", "1", "--count", "3"});
-            if (trend.status == 0 || !trend.err.contains("was lost: The remote host closed")) break;
-            QTest::qWait(200);
-        }
+        } while (trend.status != 0 && trend.err.contains("was lost: The remote host closed") &&
+                 !freeBy.hasExpired());
         QVERIFY2(trend.status == 0, qPrintable(trend.err));
         QCOMPARE(trend.out.split(QStringLiteral("\r\n")).size(), 5);  // header, 3 rows, end
         QVERIFY2(trend.err.contains("3 rounds recorded"), qPrintable(trend.err));
